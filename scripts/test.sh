@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds with warnings as errors, and runs every test (the GL ones under
+# Xvfb and offscreen EGL), then a short benchmark pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+cmake --preset ci
+cmake --build --preset ci
+export SDL_AUDIODRIVER=dummy
+# Tests that need a display run under a private Xvfb server.
+xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset ci

@@ -1,0 +1,5 @@
+#include "app/cli.h"
+
+namespace gz {
+int cliMain(int, char**) { return 0; }
+}  // namespace gz

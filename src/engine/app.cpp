@@ -1,0 +1,61 @@
+#include "engine/app.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/scene/scene_manager.h"
+
+namespace gz {
+
+static bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static std::string findAssets(const std::string& given) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("GAZEHUB_ASSETS")) return env;
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string dir(buf, size_t(n));
+    dir = dir.substr(0, dir.rfind('/'));
+    for (const char* rel : {"/assets", "/../assets", "/../share/gazehub/assets"})
+      if (isDir(dir + rel + "/scenes")) return dir + rel;
+  }
+#ifdef GAZEHUB_ASSET_DIR
+  return GAZEHUB_ASSET_DIR;
+#else
+  return "assets";
+#endif
+}
+
+App::App(AppOptions options)
+    : options_(std::move(options)),
+      random_(options_.seed ? Random(*options_.seed) : Random()),
+      world_(this) {
+  assetDir_ = findAssets(options_.assetDir);
+  log_.setQuiet(options_.quietLog);
+  world_.setLogSink([this](const std::string& m) { log_.error(m); });
+  if (options_.today) clock_.setToday(*options_.today);
+  prefs_.open(options_.prefsPath.empty() ? Prefs::defaultPath() : options_.prefsPath, &log_);
+  if (!options_.eventsInMemory)
+    analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl" : options_.eventsPath);
+  registerEngineComponents(registry());
+  scenes_ = std::make_unique<SceneManager>(*this);
+  world_.setEndOfFrameHook([this] { scenes_->endOfFrame(); });
+}
+
+App::~App() {
+  world_.setEndOfFrameHook({});
+  // Objects go before the modules their components talk to.
+  world_.clear();
+  prefs_.flush();
+}
+
+void App::frame(float dt) {
+  world_.tick(dt);
+  input_.endFrame();
+}
+
+}  // namespace gz

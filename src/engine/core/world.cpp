@@ -1,0 +1,426 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace gz {
+
+World::World(App* app) : app_(app), registry_(std::make_unique<Registry>()) {
+  time_.fixedDeltaTime = timer_.step();
+}
+
+World::~World() { clear(); }
+
+void World::clear() {
+  // Coroutines first: their frames may hold pointers into the objects.
+  for (auto& r : coroutines_)
+    if (r.h) r.h.destroy();
+  coroutines_.clear();
+  invokes_.clear();
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) (*it)->destroying_ = true;
+  std::vector<Object*> roots = roots_;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) destroyNow(*it);
+}
+
+void World::logError(const std::string& msg) const {
+  if (logSink_) logSink_(msg);
+  else std::fprintf(stderr, "%s\n", msg.c_str());
+}
+
+Object* World::create(std::string name, Object* parent) {
+  uint32_t id;
+  if (!freeIds_.empty()) {
+    id = freeIds_.back();
+    freeIds_.pop_back();
+    --freeCount_;
+  } else {
+    id = uint32_t(objects_.size());
+    objects_.emplace_back();
+    slots_.emplace_back();
+  }
+  objects_[id].reset(new Object(*this, std::move(name)));
+  Object* o = objects_[id].get();
+  o->slot_ = &slots_[id];
+  o->id_ = id;
+  o->parent_ = parent;
+  (parent ? parent->children_ : roots_).push_back(o);
+  o->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+  if (constructDepth_ > 0) constructed_.push_back(o);
+  return o;
+}
+
+Component* World::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo& info) {
+  Component* raw = c.get();
+  raw->object_ = &o;
+  raw->info_ = &info;
+  o.components_.push_back(std::move(c));
+  update_.push_back(raw);
+  fixed_.push_back(raw);
+  late_.push_back(raw);
+  gui_.push_back(raw);
+  if (constructDepth_ == 0 && o.activeInHierarchy_) wake(*raw);
+  return raw;
+}
+
+void World::beginConstruct() { ++constructDepth_; }
+
+void World::endConstruct() {
+  if (--constructDepth_ > 0) return;
+  std::vector<Object*> made;
+  made.swap(constructed_);
+  // Awake and OnEnable per object, in creation order (parents before children).
+  for (Object* o : made) {
+    if (o->destroying_ || !o->activeInHierarchy_) continue;
+    for (size_t i = 0; i < o->components_.size(); ++i) wake(*o->components_[i]);
+  }
+}
+
+void World::wake(Component& c) {
+  if (c.state_.destroyed) return;
+  if (!c.state_.awoken) {
+    c.state_.awoken = true;
+    c.Awake();
+  }
+  // Awake may have deactivated the object or disabled the component.
+  if (c.enabled_ && c.object_->activeInHierarchy_ && !c.state_.enabledCalled) enableComponent(c);
+}
+
+void World::enableComponent(Component& c) {
+  if (c.state_.enabledCalled || c.state_.destroyed) return;
+  c.state_.enabledCalled = true;
+  c.OnEnable();
+  queueStart(c);
+}
+
+void World::disableComponent(Component& c) {
+  if (!c.state_.enabledCalled) return;
+  c.state_.enabledCalled = false;
+  c.OnDisable();
+}
+
+void World::queueStart(Component& c) {
+  if (c.state_.started || c.state_.startQueued) return;
+  c.state_.startQueued = true;
+  starts_.push_back(&c);
+}
+
+void World::onActivated(Object& o) {
+  if (constructDepth_ > 0) return;  // endConstruct wakes it
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (!c.state_.awoken) wake(c);
+    else if (c.enabled_) enableComponent(c);
+  }
+}
+
+void World::onDeactivated(Object& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    disableComponent(c);
+    stopCoroutines(c);
+  }
+}
+
+void World::runStarts() {
+  // Start may enable further components; those start too, in the same pass.
+  for (size_t i = 0; i < starts_.size(); ++i) {
+    Component* c = starts_[i];
+    if (!c) continue;
+    c->state_.startQueued = false;
+    if (c->state_.started || c->state_.destroyed) continue;
+    if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
+    c->state_.started = true;
+    c->Start();
+  }
+  starts_.clear();
+}
+
+template <class F>
+void World::tickList(std::vector<Component*>& list, uint8_t bit, F&& call) {
+  const size_t n = list.size();  // components added during the pass wait for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c || !c->state_.started || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+    call(*c);
+    if (c->notTicked_ & bit) {
+      list[i] = nullptr;  // does not override this hook: never tick it again
+      listsDirty_ = true;
+    }
+  }
+}
+
+void World::tick(float dt) {
+  if (dt < 0) dt = 0;
+  time_.unscaledDeltaTime = dt;
+  const float scaled = dt * time_.timeScale;
+  time_.deltaTime = scaled;
+  time_.time += scaled;
+  time_.realtime += dt;
+  time_.timeSinceLevelLoad += scaled;
+  ++time_.frameCount;
+  time_.fixedDeltaTime = timer_.step();
+
+  runStarts();
+
+  const int steps = timer_.advance(scaled);
+  for (int s = 0; s < steps; ++s) {
+    time_.inFixedStep = true;
+    time_.deltaTime = time_.fixedDeltaTime;
+    time_.fixedTime += time_.fixedDeltaTime;
+    tickList(fixed_, Component::kFixed, [](Component& c) { c.FixedUpdate(); });
+    for (Subsystem* sub : subsystems_) sub->fixedStep(time_.fixedDeltaTime);
+  }
+  time_.inFixedStep = false;
+  time_.deltaTime = scaled;
+
+  tickList(update_, Component::kUpdate, [](Component& c) { c.Update(); });
+  runInvokes();
+  runCoroutines();
+  tickList(late_, Component::kLate, [](Component& c) { c.LateUpdate(); });
+  tickList(gui_, Component::kGui, [](Component& c) { c.OnGUI(); });
+  for (Subsystem* sub : subsystems_) sub->frameEnd();
+
+  flushDestroys();
+  if (endOfFrame_) endOfFrame_();
+}
+
+void World::destroy(Object* o) {
+  if (!o || o->destroying_) return;
+  o->destroying_ = true;
+  pendingDestroy_.push_back(o);
+}
+
+void World::destroy(Component* c) {
+  if (!c || c->state_.destroyed) return;
+  pendingComponentDestroy_.push_back(c);
+}
+
+void World::keepOnLoad(Object* o) {
+  if (!o) return;
+  while (o->parent_) o = o->parent_;  // only whole root trees survive a load
+  o->keepOnLoad_ = true;
+}
+
+Object* World::find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
+  for (Object* r : roots_) {
+    if (r->name_ != first || r->destroying_) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Object* hit = r->find(path.substr(slash + 1))) return hit;
+  }
+  return nullptr;
+}
+
+static Object* findTagIn(Object* o, std::string_view tag) {
+  if (o->destroying() || !o->activeInHierarchy()) return nullptr;
+  if (o->compareTag(tag)) return o;
+  for (Object* c : o->children())
+    if (Object* hit = findTagIn(c, tag)) return hit;
+  return nullptr;
+}
+
+Object* World::findWithTag(std::string_view tag) const {
+  for (Object* r : roots_)
+    if (Object* hit = findTagIn(r, tag)) return hit;
+  return nullptr;
+}
+
+void World::flushDestroys() {
+  // Destroys requested by OnDestroy handlers run in the same flush.
+  while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+    std::vector<Component*> comps;
+    comps.swap(pendingComponentDestroy_);
+    for (Component* c : comps) destroyComponentNow(c);
+    std::vector<Object*> objs;
+    objs.swap(pendingDestroy_);
+    for (Object* o : objs) destroyNow(o);
+  }
+  if (listsDirty_) compactLists();
+}
+
+void World::unloadScene() {
+  std::vector<Object*> doomed;
+  for (Object* r : roots_)
+    if (!r->keepOnLoad_) doomed.push_back(r);
+  for (Object* o : doomed) destroy(o);
+  flushDestroys();
+  time_.timeSinceLevelLoad = 0;
+}
+
+void World::forgetComponent(Component* c) {
+  for (auto* list : {&update_, &fixed_, &late_, &gui_, &starts_})
+    for (auto& e : *list)
+      if (e == c) e = nullptr;
+  listsDirty_ = true;
+  for (auto& inv : invokes_)
+    if (inv.target.get() == c) inv.op = nullptr;
+  stopCoroutines(*c);
+}
+
+void World::destroyComponentNow(Component* c) {
+  if (c->state_.destroyed) return;
+  disableComponent(*c);
+  if (c->state_.awoken) c->OnDestroy();
+  c->state_.destroyed = true;
+  forgetComponent(c);
+  auto& comps = c->object_->components_;
+  for (auto it = comps.begin(); it != comps.end(); ++it)
+    if (it->get() == c) {
+      comps.erase(it);
+      break;
+    }
+}
+
+void World::destroyNow(Object* o) {
+  // Children first, then the object itself.
+  while (!o->children_.empty()) {
+    Object* c = o->children_.back();
+    c->destroying_ = true;
+    destroyNow(c);
+  }
+  for (auto& c : o->components_) {
+    if (c->state_.destroyed) continue;
+    if (o->activeInHierarchy_) disableComponent(*c);
+    if (c->state_.awoken) c->OnDestroy();
+    c->state_.destroyed = true;
+    forgetComponent(c.get());
+  }
+  auto& list = o->parent_ ? o->parent_->children_ : roots_;
+  list.erase(std::remove(list.begin(), list.end(), o), list.end());
+  o->parent_ = nullptr;
+  const uint32_t index = o->id_;
+  slots_[index].generation++;
+  objects_[index].reset();
+  freeIds_.push_back(index);
+  ++freeCount_;
+}
+
+void World::compactLists() {
+  for (auto* list : {&update_, &fixed_, &late_, &gui_})
+    list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+  listsDirty_ = false;
+}
+
+void World::removeSubsystem(Subsystem* s) {
+  subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
+}
+
+void World::invoke(Component& c, const OpInfo& op, float delay, float repeat) {
+  invokes_.push_back(Invocation{Ref<Component>(&c), &op, time_.time + std::max(0.0f, delay), repeat,
+                                invokeOrder_++});
+}
+
+void World::cancelInvoke(Component& c, const OpInfo* op) {
+  for (auto& inv : invokes_)
+    if (inv.target.get() == &c && (!op || inv.op == op)) inv.op = nullptr;
+}
+
+bool World::isInvoking(const Component& c, const OpInfo* op) const {
+  for (auto& inv : invokes_)
+    if (inv.op && inv.target.get() == &c && inv.op == op) return true;
+  return false;
+}
+
+void World::runInvokes() {
+  // Due calls run in due-time order, ties in the order they were asked for. New calls made by
+  // a running one wait at least until the next frame.
+  const size_t n = invokes_.size();
+  for (;;) {
+    size_t best = n;
+    for (size_t i = 0; i < n; ++i) {
+      const Invocation& inv = invokes_[i];
+      if (!inv.op || inv.due > time_.time + 1e-9) continue;
+      if (best == n || inv.due < invokes_[best].due ||
+          (inv.due == invokes_[best].due && inv.order < invokes_[best].order))
+        best = i;
+    }
+    if (best == n) break;
+    Invocation& inv = invokes_[best];
+    const OpInfo* op = inv.op;
+    Component* target = inv.target.get();
+    if (inv.repeat > 0) {
+      inv.due += inv.repeat;
+      inv.order = invokeOrder_++;
+    } else {
+      inv.op = nullptr;
+    }
+    if (target) op->call(*target, Arg::none());
+  }
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                [](const Invocation& i) { return !i.op || !i.target; }),
+                 invokes_.end());
+}
+
+static bool resumeAndCheck(Task::Handle h) {
+  auto& p = h.promise();
+  p.waitSeconds = -1;
+  p.waitFrame = false;
+  h.resume();
+  return !h.done();
+}
+
+void World::startCoroutine(Component& c, Task t) {
+  Task::Handle h = t.release();
+  if (!h) return;
+  if (!c.isActiveAndEnabled()) {
+    logError("StartCoroutine on inactive " + c.object().path());
+    h.destroy();
+    return;
+  }
+  // Runs at once up to its first suspension, like a direct call.
+  if (!resumeAndCheck(h)) {
+    h.destroy();
+    return;
+  }
+  const auto& p = h.promise();
+  coroutines_.push_back(Running{h, Ref<Component>(&c),
+                                p.waitSeconds >= 0 ? time_.time + p.waitSeconds : 0.0,
+                                time_.frameCount + 1});
+}
+
+void World::stopCoroutines(Component& c) {
+  for (auto& r : coroutines_)
+    if (r.h && r.owner.get() == &c) {
+      // A coroutine that stops itself (its owner deactivated mid-step) is freed after it yields.
+      if (r.h == resuming_) resumingCancelled_ = true;
+      else r.h.destroy();
+      r.h = {};
+    }
+}
+
+void World::runCoroutines() {
+  const size_t n = coroutines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Running& r = coroutines_[i];
+    if (!r.h) continue;
+    Component* owner = r.owner.get();
+    if (!owner) {
+      r.h.destroy();
+      r.h = {};
+      continue;
+    }
+    const auto& p = r.h.promise();
+    const bool due = p.waitSeconds >= 0 ? time_.time + 1e-9 >= r.due : time_.frameCount >= r.frame;
+    if (!due) continue;
+    Task::Handle h = r.h;
+    resuming_ = h;
+    resumingCancelled_ = false;
+    const bool alive = resumeAndCheck(h);
+    resuming_ = {};
+    if (!alive || resumingCancelled_) {
+      h.destroy();
+      coroutines_[i].h = {};
+      continue;
+    }
+    // coroutines_ may have grown during the resume; re-index.
+    Running& again = coroutines_[i];
+    again.due = h.promise().waitSeconds >= 0 ? time_.time + h.promise().waitSeconds : 0.0;
+    again.frame = time_.frameCount + 1;
+  }
+  coroutines_.erase(std::remove_if(coroutines_.begin(), coroutines_.end(),
+                                   [](const Running& r) { return !r.h; }),
+                    coroutines_.end());
+}
+
+}  // namespace gz

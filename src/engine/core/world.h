@@ -1,0 +1,167 @@
+// World: owns the objects of a process, runs the frame loop, delayed calls and coroutines.
+//
+// Frame order (tick): clocks advance; Start for components that are due; fixed steps
+// (FixedUpdate, then each subsystem's step and its callbacks); Update; due delayed calls;
+// due coroutines; LateUpdate; subsystems' frame end (rendering); then the end-of-frame point
+// where destroys and scene switches take effect.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/reflect.h"
+#include "engine/core/task.h"
+#include "engine/core/time.h"
+
+namespace gz {
+
+class App;
+
+/// A module that takes part in the frame loop (physics, rendering, audio).
+class Subsystem {
+ public:
+  virtual ~Subsystem() = default;
+  /// Advances the module by one fixed step of dt seconds (after FixedUpdate).
+  virtual void fixedStep(float dt) { (void)dt; }
+  /// Once per frame after LateUpdate: draw, play, present.
+  virtual void frameEnd() {}
+};
+
+class World {
+ public:
+  explicit World(App* app = nullptr);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  App& app() const { return *app_; }
+  bool hasApp() const { return app_ != nullptr; }
+  const Registry& registry() const { return *registry_; }
+  Registry& registry() { return *registry_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  FrameTimer& frameTimer() { return timer_; }
+
+  // Objects.
+  /// Creates an active object under parent (null: a root). Components added to it wake at once
+  /// unless a construction batch is open.
+  Object* create(std::string name, Object* parent = nullptr);
+  /// Destroys the object and its subtree at the end of the frame.
+  void destroy(Object* o);
+  /// Destroys one component at the end of the frame.
+  void destroy(Component* c);
+  /// Keeps a root object across scene loads.
+  void keepOnLoad(Object* o);
+  bool keptOnLoad(const Object* o) const { return o && o->keepOnLoad_; }
+  const std::vector<Object*>& roots() const { return roots_; }
+  /// Finds an object by path from the scene root ("Canvas/HomePage"); null when none.
+  Object* find(std::string_view path) const;
+  Object* findWithTag(std::string_view tag) const;
+  /// Number of live objects.
+  size_t objectCount() const { return objects_.size() - freeCount_; }
+
+  /// Opens a batch: components added meanwhile wait for endConstruct to get Awake/OnEnable,
+  /// so their fields can be set first (scene loading, instantiating templates).
+  void beginConstruct();
+  void endConstruct();
+
+  /// Runs one frame of dt seconds (unscaled).
+  void tick(float dt);
+  /// Applies pending destroys now (end of frame).
+  void flushDestroys();
+  /// Destroys every object at once, kept ones too (shutdown).
+  void clear();
+  /// Destroys every root not kept on load, at once (scene switch); resets the level clock.
+  void unloadScene();
+  /// Called at the end of each frame after destroys (the scene manager's switch point).
+  void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }
+
+  // Delayed calls and coroutines.
+  void invoke(Component& c, const OpInfo& op, float delay, float repeat);
+  void cancelInvoke(Component& c, const OpInfo* op);
+  bool isInvoking(const Component& c, const OpInfo* op) const;
+  void startCoroutine(Component& c, Task t);
+  void stopCoroutines(Component& c);
+
+  void addSubsystem(Subsystem* s) { subsystems_.push_back(s); }
+  void removeSubsystem(Subsystem* s);
+
+  /// Attaches and wakes (or defers) a new component; used by Object::add.
+  Component* attach(Object& o, std::unique_ptr<Component> c, const ClassInfo& info);
+  /// Reports an error through the log sink (stderr when none is set).
+  void logError(const std::string& msg) const;
+  void setLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
+
+ private:
+  friend class Object;
+  friend class Component;
+  void onActivated(Object& o);    // o became active in the hierarchy
+  void onDeactivated(Object& o);  // o stopped being active in the hierarchy
+  void wake(Component& c);
+  void enableComponent(Component& c);
+  void disableComponent(Component& c);
+  void queueStart(Component& c);
+  void runStarts();
+  void runInvokes();
+  void runCoroutines();
+  void destroyNow(Object* o);
+  void destroyComponentNow(Component* c);
+  void forgetComponent(Component* c);
+  template <class F>
+  void tickList(std::vector<Component*>& list, uint8_t bit, F&& call);
+  void compactLists();
+
+  App* app_;
+  std::unique_ptr<Registry> registry_;
+  Time time_;
+  FrameTimer timer_;
+  std::vector<std::unique_ptr<Object>> objects_;  // slots; null entries are free
+  std::vector<uint32_t> freeIds_;
+  size_t freeCount_ = 0;
+  std::deque<LiveSlot> slots_;  // stable addresses for Ref checks
+  std::vector<Object*> roots_;
+  std::vector<Component*> update_, fixed_, late_, gui_, starts_;
+  bool listsDirty_ = false;
+  std::vector<Object*> pendingDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  int constructDepth_ = 0;
+  std::vector<Object*> constructed_;
+  struct Invocation {
+    Ref<Component> target;
+    const OpInfo* op;
+    double due;
+    float repeat;
+    uint64_t order;
+  };
+  std::vector<Invocation> invokes_;
+  uint64_t invokeOrder_ = 0;
+  struct Running {
+    Task::Handle h;
+    Ref<Component> owner;
+    double due;
+    uint64_t frame;
+  };
+  std::vector<Running> coroutines_;
+  Task::Handle resuming_{};
+  bool resumingCancelled_ = false;
+  std::vector<Subsystem*> subsystems_;
+  std::function<void()> endOfFrame_;
+  std::function<void(const std::string&)> logSink_;
+};
+
+template <class T>
+T* Object::add() {
+  const ClassInfo* info = world_->registry().find<T>();
+  if (!info) {
+    world_->logError(std::string("component class not registered: ") + typeid(T).name());
+    return nullptr;
+  }
+  return static_cast<T*>(world_->attach(*this, std::unique_ptr<Component>(new T()), *info));
+}
+
+}  // namespace gz

@@ -1,0 +1,49 @@
+// Input state as the phone reports it; the window front end and the headless runner write it,
+// gameplay reads it. Held keys act on every frame while held.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/math/math.h"
+
+namespace gz {
+
+class Object;
+
+class Input {
+ public:
+  /// True while the key is held. Names: "escape" (the phone's back key), "a", "d", "space", ...
+  bool key(std::string_view name) const;
+  /// True on the first frame the key is held.
+  bool keyDown(std::string_view name) const;
+  void setKey(std::string_view name, bool down);
+  /// Call at the end of a frame: "down this frame" edges expire.
+  void endFrame();
+
+  /// Accelerometer in g, device frame (x right across the screen, y up the screen, z out).
+  Vec3 acceleration{0, 0, -1};
+  /// Gyroscope attitude as the sensor reports it: right-handed sensor frame (x, y, z, w).
+  Quat attitude = identityQuat();
+  /// Whether the gyroscope is switched on (gameplay switches it on).
+  bool gyroEnabled = false;
+
+  /// Headset kit buttons: trigger held, settings (gear) and close pressed this frame.
+  bool trigger = false;
+  bool gearPressed = false;
+  bool closePressed = false;
+
+  /// A head pose asked for by automation ("look at"): the world rotation the camera should
+  /// take. Head trackers (gyro rig, headset kit) honour it while set.
+  std::optional<Quat> lookOverride;
+  /// Object the automated look aims at (for diagnostics).
+  std::string lookTarget;
+
+ private:
+  std::unordered_set<std::string> held_;
+  std::unordered_set<std::string> pressed_;
+};
+
+}  // namespace gz

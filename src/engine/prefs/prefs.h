@@ -1,0 +1,70 @@
+// The per-app preference store: int32, float32 and string values by key.
+// Absent keys read 0 / 0.0 / "". A write is visible to every later read at once; writes become
+// durable at flush() and at close (normal exit). Backed by SQLite in WAL mode; a crash loses
+// only what was written since the last flush, and never corrupts the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gz {
+
+class Log;
+
+class Prefs {
+ public:
+  enum class Type { Int, Float, String };
+  struct Entry {
+    std::string key;
+    Type type;
+    int32_t i = 0;
+    float f = 0;
+    std::string s;
+  };
+
+  Prefs();
+  ~Prefs();  // flushes and closes
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  /// Opens (creating) the store at path. A file that is not a store, or is damaged, is moved
+  /// aside to "<path>.corrupt-<n>" and reported through log; the store then starts empty.
+  /// Returns false only when no store can be opened at all (the store then keeps values in
+  /// memory for this run).
+  bool open(const std::string& path, Log* log = nullptr);
+  void close();
+  bool isOpen() const;
+  const std::string& path() const { return path_; }
+  /// Path a damaged file was moved to during open, or empty.
+  const std::string& movedAside() const { return movedAside_; }
+
+  int32_t getInt(const std::string& key) const;
+  float getFloat(const std::string& key) const;
+  std::string getString(const std::string& key) const;
+  void setInt(const std::string& key, int32_t v);
+  void setFloat(const std::string& key, float v);
+  void setString(const std::string& key, const std::string& v);
+  /// Makes every write so far durable.
+  void flush();
+  /// Every key with its type and value, sorted by key.
+  std::vector<Entry> all() const;
+
+  /// The default store file: $XDG_DATA_HOME/gazehub/prefs.sqlite (or ~/.local/share/...).
+  static std::string defaultPath();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+  std::string movedAside_;
+};
+
+/// The user's data directory for gazehub (created on demand), without a trailing slash.
+std::string dataDirectory();
+
+}  // namespace gz
