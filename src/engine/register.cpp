@@ -1,10 +1,11 @@
 // The engine's own component classes. Each module registers its classes here.
 #include "engine/app.h"
+#include "engine/ui/ui.h"
 
 namespace gz {
 
 void registerEngineComponents(Registry& r) {
-  (void)r;
+  registerUiComponents(r);
 }
 
 }  // namespace gz

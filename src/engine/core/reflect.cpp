@@ -16,11 +16,11 @@ const char* argKindName(Arg::Kind k) {
   return "?";
 }
 
-void Event::invoke() const {
+void Event::invoke(const Arg& value) const {
   // Index loops: a binding may add listeners to this very event.
   for (size_t i = 0; i < bindings.size(); ++i) {
     const EventBinding& b = bindings[i];
-    if (Component* c = b.target.get(); c && b.op) b.op->call(*c, b.arg);
+    if (Component* c = b.target.get(); c && b.op) b.op->call(*c, b.dynamic ? value : b.arg);
   }
   for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i]();
 }

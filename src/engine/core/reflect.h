@@ -55,6 +55,7 @@ struct EventBinding {
   Ref<Component> target;
   const OpInfo* op = nullptr;
   Arg arg;
+  bool dynamic = false;  ///< pass the value the event was invoked with instead of arg
 };
 
 /// An event a scene binds to operations (a button's click, a gaze control's success, an
@@ -63,7 +64,9 @@ class Event {
  public:
   std::vector<EventBinding> bindings;
   /// Runs every binding whose target still exists, then the code listeners, in order.
-  void invoke() const;
+  void invoke() const { invoke(Arg::none()); }
+  /// Same, handing value to the bindings marked dynamic (a toggle's new state, a slider's value).
+  void invoke(const Arg& value) const;
   void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
   void removeAllListeners() { listeners_.clear(); }
   size_t listenerCount() const { return listeners_.size(); }
@@ -121,13 +124,17 @@ template <> struct FieldKindOf<std::vector<Ref<Object>>> { static constexpr Fiel
 template <> struct FieldKindOf<Event> { static constexpr FieldKind value = FieldKind::Event; };
 
 template <class T>
-struct IsComponentRef : std::false_type {};
+struct IsComponentRef : std::false_type {
+  using Target = void;
+};
 template <class U>
 struct IsComponentRef<Ref<U>> : std::bool_constant<!std::is_same_v<U, Object>> {
   using Target = U;
 };
 template <class T>
-struct IsComponentRefList : std::false_type {};
+struct IsComponentRefList : std::false_type {
+  using Target = void;
+};
 template <class U>
 struct IsComponentRefList<std::vector<Ref<U>>> : std::bool_constant<!std::is_same_v<U, Object>> {
   using Target = U;

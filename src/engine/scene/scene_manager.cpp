@@ -306,6 +306,7 @@ std::string readArg(const json& v, Arg::Kind want, Arg& out) {
 std::string resolveBinding(const json& b, EventBinding* out, RefResolver& r) {
   std::string target, call;
   json arg = nullptr;
+  bool dynamic = false;
   if (b.is_string()) {
     // "path#Class.Operation"
     const std::string s = b.get<std::string>();
@@ -318,6 +319,10 @@ std::string resolveBinding(const json& b, EventBinding* out, RefResolver& r) {
     target = b["target"].get<std::string>();
     call = b["call"].get<std::string>();
     if (b.contains("arg")) arg = b["arg"];
+    if (b.contains("dynamic")) {
+      if (!b["dynamic"].is_boolean()) return "\"dynamic\" is true or false";
+      dynamic = b["dynamic"].get<bool>();
+    }
   } else {
     return "a binding is \"path#Class.Operation\" or {\"target\", \"call\", \"arg\"}";
   }
@@ -329,7 +334,11 @@ std::string resolveBinding(const json& b, EventBinding* out, RefResolver& r) {
   const OpInfo* op = info->op(opName);
   if (!op) return cls + " has no operation \"" + opName + "\"";
   Arg a;
-  if (std::string e = readArg(arg, op->arg, a); !e.empty()) return call + ": " + e;
+  if (dynamic) {
+    if (op->arg == Arg::Kind::None) return call + ": takes no argument, so it cannot be dynamic";
+  } else if (std::string e = readArg(arg, op->arg, a); !e.empty()) {
+    return call + ": " + e;
+  }
   if (!r.building) {
     const SceneNode* n = r.findNode(target);
     if (!n && !r.findKept(target)) return "reference \"" + target + "\" does not resolve";
@@ -341,7 +350,7 @@ std::string resolveBinding(const json& b, EventBinding* out, RefResolver& r) {
   if (!o) return "reference \"" + target + "\" does not resolve";
   for (auto& c : o->components())
     if (c->classInfo().isA(info)) {
-      if (out) *out = EventBinding{Ref<Component>(c.get()), op, a};
+      if (out) *out = EventBinding{Ref<Component>(c.get()), op, a, dynamic};
       return "";
     }
   return "object \"" + target + "\" has no " + cls;

@@ -1,0 +1,150 @@
+// User-interface components: canvas, rectangles with anchors, images with fill amount, text,
+// buttons, toggles (with groups), sliders and the horizontal layout group. These hold the
+// state gameplay reads and writes; layout, drawing and hit testing live in the UI system.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/input/tap.h"
+#include "engine/math/math.h"
+
+namespace gz {
+
+/// A screen rectangle in pixels, origin bottom-left.
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+/// Places an object's rectangle inside its parent's: anchors are fractions of the parent
+/// rectangle, the pivot is a fraction of this one, sizeDelta is added to the anchored size.
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};
+  Vec2 sizeDelta{100, 100};
+  /// The rectangle on screen from the last layout pass (pixels, bottom-left origin).
+  Rect screenRect;
+  static void reflect(ClassBuilder<RectTransform>& c);
+};
+
+/// Root of a user interface drawn over the cameras (or in the world).
+class Canvas : public Component {
+ public:
+  enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+  int sortingOrder = 0;
+  /// Layout units: the canvas is laid out at this size and scaled to the screen (match width).
+  Vec2 referenceResolution{720, 1280};
+  static void reflect(ClassBuilder<Canvas>& c);
+};
+
+/// Something drawn in a rectangle with a colour.
+class Graphic : public Component {
+ public:
+  Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
+  static void reflect(ClassBuilder<Graphic>& c);
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Sliced, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+  std::string sprite;  ///< asset name; empty draws a flat rectangle (rounded by cornerRadius)
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Radial360;
+  float fillAmount = 1;  ///< 0..1, used by Filled
+  float cornerRadius = 0;
+  static void reflect(ClassBuilder<Image>& c);
+};
+
+/// Text in a rectangle. rich enables <b>, <i>, <color=#rrggbb> and <size=n> tags.
+class Text : public Graphic {
+ public:
+  enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                     LowerLeft, LowerCenter, LowerRight };
+  std::string text;
+  std::string font;  ///< font name ("DejaVuSans", "WenQuanYiMicroHei"); empty: the default
+  int fontSize = 28;
+  Align alignment = Align::MiddleCenter;
+  bool rich = false;
+  bool bestFit = false;
+  static void reflect(ClassBuilder<Text>& c);
+};
+
+/// A control that runs onClick when tapped.
+class Button : public Component, public Tappable {
+ public:
+  bool interactable = true;
+  Event onClick;
+  bool OnTap() override;
+  static void reflect(ClassBuilder<Button>& c);
+};
+
+class ToggleGroup;
+
+/// An on/off control; in a group, turning one on turns the others off.
+class Toggle : public Component, public Tappable {
+ public:
+  bool interactable = true;
+  bool isOn = true;
+  Ref<ToggleGroup> group;
+  Ref<Object> graphic;  ///< shown while on (the check mark)
+  Event onValueChanged; ///< dynamic argument: the new state
+  /// Sets the state; runs onValueChanged when it changes, unless silently.
+  void setIsOn(bool on, bool silently = false);
+  bool OnTap() override;
+  void Awake() override;
+  static void reflect(ClassBuilder<Toggle>& c);
+};
+
+class ToggleGroup : public Component {
+ public:
+  bool allowSwitchOff = false;
+  /// Turns every other toggle of the group off (called by a toggle that turns on).
+  void notifyOn(Toggle& on);
+  static void reflect(ClassBuilder<ToggleGroup>& c);
+};
+
+class Slider : public Component, public Tappable {
+ public:
+  bool interactable = true;
+  float minValue = 0, maxValue = 1, value = 0;
+  bool wholeNumbers = false;
+  Event onValueChanged;  ///< dynamic argument: the new value
+  void setValue(float v);
+  bool OnTap() override { return interactable; }
+  static void reflect(ClassBuilder<Slider>& c);
+};
+
+/// Lays its children out in a row.
+class HorizontalLayoutGroup : public Component {
+ public:
+  float spacing = 0;
+  Vec4 padding{0, 0, 0, 0};  ///< left, right, top, bottom
+  bool childControlWidth = false;
+  bool childForceExpandWidth = true;
+  /// Children's widths count with their x scale (switched off and on to force a layout).
+  bool childScaleWidth = false;
+  /// Layout passes run so far (a changed option forces one).
+  int layoutVersion = 0;
+  void setChildScaleWidth(bool on) {
+    if (on != childScaleWidth) ++layoutVersion;
+    childScaleWidth = on;
+  }
+  static void reflect(ClassBuilder<HorizontalLayoutGroup>& c);
+};
+
+/// The app-wide UI state: the currently selected control.
+struct UiState {
+  Ref<Object> selected;
+};
+
+void registerUiComponents(Registry& r);
+
+}  // namespace gz
