@@ -1,5 +1,167 @@
 #include "app/cli.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/bench.h"
+#include "app/boot.h"
+#include "app/runner.h"
+#include "engine/scene/scene_manager.h"
+
 namespace gz {
-int cliMain(int, char**) { return 0; }
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  gazehub                      play, in a window (hub first); headless demo without a display\n"
+    "  gazehub play [SCENE]         same, starting in SCENE\n"
+    "  gazehub run SCENE [options]  headless, deterministic\n"
+    "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
+    "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
+    "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
+    "  gazehub bench [CASE...]      benchmarks, one line per case\n";
+
+int usageError(const std::string& msg) {
+  std::cerr << "gazehub: " << msg << "\n" << kUsage;
+  return 2;
+}
+
+bool parseLong(const char* s, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s, &end, 10);
+  if (errno || !end || *end || end == s) return false;
+  out = v;
+  return true;
+}
+
+bool parseDouble(const char* s, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(s, &end);
+  if (!end || *end || end == s) return false;
+  out = v;
+  return true;
+}
+
+int cmdRun(int argc, char** argv) {
+  RunOptions o;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char*& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a.rfind("--", 0) == 0) {
+      if (!value(v)) return usageError(a + " needs a value");
+      if (a == "--frames") {
+        if (!parseLong(v, o.frames) || o.frames < 0) return usageError("--frames wants a count");
+      } else if (a == "--dt") {
+        if (!parseDouble(v, o.dt)) return usageError("--dt wants seconds");
+      } else if (a == "--seed") {
+        long s;
+        if (!parseLong(v, s) || s < 0) return usageError("--seed wants a non-negative integer");
+        o.seed = uint64_t(s);
+      } else if (a == "--prefs") {
+        o.prefsPath = v;
+      } else if (a == "--today") {
+        o.today = v;
+      } else if (a == "--input") {
+        o.inputPath = v;
+      } else if (a == "--dump") {
+        o.dumpPath = v;
+      } else if (a == "--events") {
+        o.eventsPath = v;
+      } else if (a == "--screenshot") {
+        o.screenshotPath = v;
+      } else if (a == "--assets") {
+        o.assetDir = v;
+      } else {
+        return usageError("unknown option " + a);
+      }
+    } else if (o.scene.empty()) {
+      o.scene = a;
+    } else {
+      return usageError("one scene only (got \"" + o.scene + "\" and \"" + a + "\")");
+    }
+  }
+  if (o.scene.empty()) return usageError("run needs a scene name");
+  return runHeadless(o, std::cout, std::cerr);
+}
+
+int cmdPrefs(int argc, char** argv) {
+  if (argc < 1 || std::strcmp(argv[0], "dump") != 0) return usageError("prefs knows: dump");
+  AppOptions o;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc) o.prefsPath = argv[++i];
+    else return usageError(std::string("unknown option ") + argv[i]);
+  }
+  Prefs prefs;
+  Log log;
+  log.setQuiet(false);
+  prefs.open(o.prefsPath.empty() ? Prefs::defaultPath() : o.prefsPath, &log);
+  nlohmann::json j = nlohmann::json::object();
+  for (const Prefs::Entry& e : prefs.all()) {
+    switch (e.type) {
+      case Prefs::Type::Int: j[e.key] = {{"type", "int"}, {"value", e.i}}; break;
+      case Prefs::Type::Float: j[e.key] = {{"type", "float"}, {"value", e.f}}; break;
+      case Prefs::Type::String: j[e.key] = {{"type", "string"}, {"value", e.s}}; break;
+    }
+  }
+  std::cout << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
+int cmdBench(int argc, char** argv) {
+  std::vector<const BenchCase*> chosen;
+  for (int i = 0; i < argc; ++i) {
+    const BenchCase* found = nullptr;
+    for (const BenchCase& c : benchCases())
+      if (std::strcmp(c.name, argv[i]) == 0) found = &c;
+    if (!found) {
+      std::string names;
+      for (const BenchCase& c : benchCases()) names += std::string(" ") + c.name;
+      return usageError(std::string("unknown bench case \"") + argv[i] + "\"; cases:" + names);
+    }
+    chosen.push_back(found);
+  }
+  if (chosen.empty())
+    for (const BenchCase& c : benchCases()) chosen.push_back(&c);
+  for (const BenchCase* c : chosen) std::cout << formatBench(c->run()) << std::endl;
+  return 0;
+}
+
+int cmdPlay(const std::string& scene) {
+  // Without a window front end built in, play means the headless demo run.
+  RunOptions o;
+  o.scene = scene;
+  o.frames = 600;
+  std::cout << "gazehub: headless demo of \"" << scene << "\" (10 s of game time)\n";
+  return runHeadless(o, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int cliMain(int argc, char** argv) {
+  if (argc < 2) return cmdPlay("Home");
+  const std::string cmd = argv[1];
+  if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (cmd == "run") return cmdRun(argc - 2, argv + 2);
+  if (cmd == "prefs") return cmdPrefs(argc - 2, argv + 2);
+  if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
+  if (cmd == "play") return cmdPlay(argc > 2 ? argv[2] : "Home");
+  return usageError("unknown command \"" + cmd + "\"");
+}
+
 }  // namespace gz

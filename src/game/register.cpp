@@ -1,11 +1,12 @@
 #include "game/register.h"
 
 #include "engine/core/reflect.h"
+#include "game/sample.h"
 
 namespace gz {
 
 void registerGameComponents(Registry& r) {
-  (void)r;
+  registerSampleComponents(r);
 }
 
 }  // namespace gz

@@ -1,0 +1,127 @@
+#include "app/bench.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/boot.h"
+#include "engine/scene/scene_manager.h"
+
+namespace gz {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+/// A component that does a little work every frame.
+class Spinner : public Component {
+ public:
+  float speed = 90;
+  void Update() override {
+    Object& o = object();
+    o.setLocalRotation(o.localRotation() * angleAxis(speed * world().time().deltaTime, kUp));
+  }
+  static void reflect(ClassBuilder<Spinner>& c) { c.field("speed", &Spinner::speed); }
+};
+
+/// A throwaway store per case, so benchmarks never touch the user's preferences.
+std::string scratchPrefs(const char* name) {
+  return "/tmp/gazehub-bench-" + std::to_string(getpid()) + "-" + name + ".sqlite";
+}
+
+AppOptions benchOptions(const char* name) {
+  AppOptions o;
+  o.prefsPath = scratchPrefs(name);
+  o.eventsInMemory = true;
+  o.quietLog = true;
+  o.seed = 1;
+  return o;
+}
+
+void removeScratch(const char* name) {
+  const std::string p = scratchPrefs(name);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+}
+
+BenchResult measure(const char* name, App& app, long frames) {
+  for (int i = 0; i < 120; ++i) app.frame(1.0f / 60);  // warm-up: pools and lists settle
+  const uint64_t a0 = allocCount();
+  const auto t0 = SteadyClock::now();
+  for (long i = 0; i < frames; ++i) app.frame(1.0f / 60);
+  const auto t1 = SteadyClock::now();
+  const uint64_t a1 = allocCount();
+  BenchResult r;
+  r.name = name;
+  r.frames = frames;
+  r.usPerFrame = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(frames);
+  r.allocsPerFrame = double(a1 - a0) / double(frames);
+  return r;
+}
+
+}  // namespace
+
+BenchResult benchEmpty() {
+  BenchResult r;
+  {
+    auto app = makeApp(benchOptions("empty"));
+    r = measure("empty", *app, 200000);
+  }
+  removeScratch("empty");
+  return r;
+}
+
+BenchResult benchNodes1000() {
+  BenchResult r;
+  {
+    auto app = makeApp(benchOptions("nodes1000"));
+    app->registry().add<Spinner, Component>("BenchSpinner");
+    for (int i = 0; i < 1000; ++i) app->world().create("Node")->add<Spinner>();
+    r = measure("nodes1000", *app, 20000);
+  }
+  removeScratch("nodes1000");
+  return r;
+}
+
+BenchResult benchStartup() {
+  // From nothing to the first simulated frame of the sample scene.
+  constexpr int kRuns = 20;
+  double total = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto t0 = SteadyClock::now();
+    {
+      auto app = makeApp(benchOptions("startup"));
+      app->scenes().loadNow("Sample");
+      app->frame(1.0f / 60);
+      total += std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
+    }
+    removeScratch("startup");
+  }
+  BenchResult r;
+  r.name = "startup";
+  r.frames = 1;
+  r.usPerFrame = total / kRuns;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "ms_to_first_frame=%.2f", total / kRuns / 1000.0);
+  r.extra = buf;
+  return r;
+}
+
+const std::vector<BenchCase>& benchCases() {
+  static const std::vector<BenchCase> cases = {
+      {"empty", benchEmpty},
+      {"nodes1000", benchNodes1000},
+      {"startup", benchStartup},
+  };
+  return cases;
+}
+
+std::string formatBench(const BenchResult& r) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "case=%s frames=%ld us_per_frame=%.3f allocs_per_frame=%.3f", r.name.c_str(),
+                r.frames, r.usPerFrame, r.allocsPerFrame);
+  std::string s = buf;
+  if (!r.extra.empty()) s += " " + r.extra;
+  return s;
+}
+
+}  // namespace gz

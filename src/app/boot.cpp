@@ -1,0 +1,13 @@
+#include "app/boot.h"
+
+#include "game/register.h"
+
+namespace gz {
+
+std::unique_ptr<App> makeApp(AppOptions options) {
+  auto app = std::make_unique<App>(std::move(options));
+  registerGameComponents(app->registry());
+  return app;
+}
+
+}  // namespace gz

@@ -1,0 +1,105 @@
+#include "app/runner.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "app/boot.h"
+#include "app/input_script.h"
+#include "engine/scene/dump.h"
+#include "engine/scene/scene_manager.h"
+
+namespace gz {
+
+namespace {
+
+bool readText(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+bool writeDump(App& app, const std::string& path, std::ostream& err) {
+  std::ofstream f(path);
+  if (!f) {
+    err << "gazehub run: cannot write the dump to " << path << "\n";
+    return false;
+  }
+  f << dumpState(app) << "\n";
+  return true;
+}
+
+}  // namespace
+
+int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
+  AppOptions ao;
+  ao.prefsPath = o.prefsPath;
+  ao.seed = o.seed;
+  ao.eventsPath = o.eventsPath;
+  ao.assetDir = o.assetDir;
+  ao.headless = true;
+  ao.quietLog = o.quiet;
+  if (!o.today.empty()) {
+    Date d;
+    if (!parseDate(o.today, d)) {
+      err << "gazehub run: --today wants YYYY-MM-DD, got \"" << o.today << "\"\n";
+      return 2;
+    }
+    ao.today = d;
+  }
+  if (!(o.dt > 0 && o.dt <= 1)) {
+    err << "gazehub run: --dt wants seconds in (0, 1]\n";
+    return 2;
+  }
+  if (o.frames < 0) {
+    err << "gazehub run: --frames cannot be negative\n";
+    return 2;
+  }
+  std::vector<InputAction> actions;
+  if (!o.inputPath.empty()) {
+    std::string text, e;
+    if (!readText(o.inputPath, text)) {
+      err << "gazehub run: cannot read the input file " << o.inputPath << "\n";
+      return 2;
+    }
+    if (!parseInputScript(text, actions, e)) {
+      err << "gazehub run: " << o.inputPath << ": " << e << "\n";
+      return 2;
+    }
+  }
+
+  auto app = makeApp(ao);
+  if (std::string e = app->scenes().loadNow(o.scene); !e.empty()) {
+    err << "gazehub run: " << e << "\n";
+    return 2;
+  }
+  size_t next = 0;
+  int code = 0;
+  for (long f = 0; f < o.frames && !app->application().quitRequested(); ++f) {
+    // An action runs on the frame whose game clock reaches its time.
+    const double clockAfter = app->time().time + o.dt * app->time().timeScale;
+    while (next < actions.size() && actions[next].at <= clockAfter + 1e-9) {
+      std::string e;
+      if (!applyInputAction(*app, actions[next], e)) {
+        err << "gazehub run: action " << next << " at " << actions[next].at << " s: " << e << "\n";
+        code = 1;
+        break;
+      }
+      ++next;
+    }
+    if (code) break;
+    app->frame(float(o.dt));
+  }
+  if (!o.dumpPath.empty() && !writeDump(*app, o.dumpPath, err)) code = code ? code : 1;
+  out << "scene=" << app->scenes().activeSceneName() << " frames=" << app->time().frameCount
+      << " time=" << app->time().time << " objects=" << app->world().objectCount()
+      << (app->application().quitRequested() ? " quit=1" : "") << "\n";
+  app->prefs().flush();
+  return code;
+}
+
+}  // namespace gz

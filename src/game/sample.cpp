@@ -1,0 +1,87 @@
+#include "game/sample.h"
+
+#include <string>
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+
+namespace gz {
+
+void SampleSpawner::Start() {
+  Random& rnd = app().random();
+  for (int i = 0; i < count; ++i) {
+    Object* o = app().scenes().instantiate(templateName, &object());
+    if (!o) return;
+    o->setName(templateName + std::to_string(i));
+    o->setLocalPosition(Vec3(rnd.range(-area / 2, area / 2), 0, rnd.range(-area / 2, area / 2)));
+  }
+}
+
+void SampleSpawner::reflect(ClassBuilder<SampleSpawner>& c) {
+  c.field("templateName", &SampleSpawner::templateName)
+      .field("count", &SampleSpawner::count)
+      .field("area", &SampleSpawner::area);
+}
+
+void SampleMover::Start() {
+  const float deg = app().random().range(0.0f, 360.0f);
+  heading = angleAxis(deg, kUp) * kForward;
+}
+
+void SampleMover::Update() { object().translate(heading * speed * world().time().deltaTime, true); }
+
+void SampleMover::reflect(ClassBuilder<SampleMover>& c) {
+  c.field("speed", &SampleMover::speed).field("heading", &SampleMover::heading);
+}
+
+void SampleCounter::Start() {
+  taps = app().prefs().getInt("sample_taps");
+  Invoke("Tick", 1.0f, 1.0f);
+  StartCoroutine(countdown());
+  refresh();
+}
+
+Task SampleCounter::countdown() {
+  co_await WaitSeconds{2.5f};
+  co_await NextFrame{};
+  coroutineDone = true;
+  app().log().info("sample: coroutine finished");
+}
+
+void SampleCounter::Update() {
+  if (app().input().key("escape")) ++backFrames;
+}
+
+void SampleCounter::Add(int n) {
+  taps += n;
+  app().prefs().setInt("sample_taps", taps);
+  app().prefs().flush();
+  refresh();
+}
+
+void SampleCounter::Tick() {
+  ++ticks;
+  refresh();
+}
+
+void SampleCounter::refresh() {
+  if (Text* t = label.get()) t->text = "taps " + std::to_string(taps) + "  seconds " + std::to_string(ticks);
+}
+
+void SampleCounter::reflect(ClassBuilder<SampleCounter>& c) {
+  c.field("taps", &SampleCounter::taps)
+      .field("ticks", &SampleCounter::ticks)
+      .field("backFrames", &SampleCounter::backFrames)
+      .field("coroutineDone", &SampleCounter::coroutineDone)
+      .field("label", &SampleCounter::label)
+      .op("Add", &SampleCounter::Add)
+      .op("Tick", &SampleCounter::Tick);
+}
+
+void registerSampleComponents(Registry& r) {
+  r.add<SampleSpawner, Component>("SampleSpawner");
+  r.add<SampleMover, Component>("SampleMover");
+  r.add<SampleCounter, Component>("SampleCounter");
+}
+
+}  // namespace gz
