@@ -13,15 +13,19 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-/// A component that does a little work every frame.
+/// A component that does a typical little bit of work every frame: it moves its object and
+/// turns back at the edge of its patch.
 class Spinner : public Component {
  public:
-  float speed = 90;
+  Vec3 velocity{1, 0, 0.5f};
   void Update() override {
     Object& o = object();
-    o.setLocalRotation(o.localRotation() * angleAxis(speed * world().time().deltaTime, kUp));
+    Vec3 p = o.localPosition() + velocity * world().time().deltaTime;
+    if (p.x > 10 || p.x < -10) velocity.x = -velocity.x;
+    if (p.z > 10 || p.z < -10) velocity.z = -velocity.z;
+    o.setLocalPosition(p);
   }
-  static void reflect(ClassBuilder<Spinner>& c) { c.field("speed", &Spinner::speed); }
+  static void reflect(ClassBuilder<Spinner>& c) { c.field("velocity", &Spinner::velocity); }
 };
 
 /// A throwaway store per case, so benchmarks never touch the user's preferences.

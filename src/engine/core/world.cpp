@@ -45,7 +45,6 @@ Object* World::create(std::string name, Object* parent) {
   o->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(o);
   o->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
-  if (constructDepth_ > 0) constructed_.push_back(o);
   return o;
 }
 
@@ -58,7 +57,8 @@ Component* World::attach(Object& o, std::unique_ptr<Component> c, const ClassInf
   fixed_.push_back(raw);
   late_.push_back(raw);
   gui_.push_back(raw);
-  if (constructDepth_ == 0 && o.activeInHierarchy_) wake(*raw);
+  if (constructDepth_ > 0) constructed_.push_back(raw);
+  else if (o.activeInHierarchy_) wake(*raw);
   return raw;
 }
 
@@ -66,12 +66,12 @@ void World::beginConstruct() { ++constructDepth_; }
 
 void World::endConstruct() {
   if (--constructDepth_ > 0) return;
-  std::vector<Object*> made;
+  std::vector<Component*> made;
   made.swap(constructed_);
-  // Awake and OnEnable per object, in creation order (parents before children).
-  for (Object* o : made) {
-    if (o->destroying_ || !o->activeInHierarchy_) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) wake(*o->components_[i]);
+  // Awake and OnEnable in attach order: an object's components, then its children's.
+  for (Component* c : made) {
+    if (!c || c->state_.destroyed || c->object_->destroying_ || !c->object_->activeInHierarchy_) continue;
+    wake(*c);
   }
 }
 
@@ -249,7 +249,7 @@ void World::unloadScene() {
 }
 
 void World::forgetComponent(Component* c) {
-  for (auto* list : {&update_, &fixed_, &late_, &gui_, &starts_})
+  for (auto* list : {&update_, &fixed_, &late_, &gui_, &starts_, &constructed_})
     for (auto& e : *list)
       if (e == c) e = nullptr;
   listsDirty_ = true;

@@ -130,7 +130,7 @@ class World {
   std::vector<Object*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   int constructDepth_ = 0;
-  std::vector<Object*> constructed_;
+  std::vector<Component*> constructed_;  // attached during the open batch, in order
   struct Invocation {
     Ref<Component> target;
     const OpInfo* op;

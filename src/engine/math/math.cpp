@@ -97,9 +97,10 @@ Quat lookRotation(const Vec3& forward, const Vec3& up) {
 }
 
 Quat normalize(const Quat& q) {
-  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (n < 1e-12f) return identityQuat();
-  return quat(q.x / n, q.y / n, q.z / n, q.w / n);
+  const float n2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (n2 < 1e-24f) return identityQuat();
+  const float inv = 1.0f / std::sqrt(n2);
+  return quat(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
 }
 
 float angleBetween(const Quat& a, const Quat& b) {
