@@ -79,20 +79,25 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   }
   size_t next = 0;
   int code = 0;
-  for (long f = 0; f < o.frames && !app->application().quitRequested(); ++f) {
-    // An action runs on the frame whose game clock reaches its time.
+  auto runAction = [&](size_t i) {
+    std::string e;
+    if (applyInputAction(*app, actions[i], e)) return true;
+    err << "gazehub run: action " << i << " at " << actions[i].at << " s: " << e << "\n";
+    code = 1;
+    return false;
+  };
+  for (long f = 0; f < o.frames && !app->application().quitRequested() && !code; ++f) {
+    // Input runs before the frame whose game clock reaches its time; a dump after it, so it
+    // shows the state at that time.
     const double clockAfter = app->time().time + o.dt * app->time().timeScale;
-    while (next < actions.size() && actions[next].at <= clockAfter + 1e-9) {
-      std::string e;
-      if (!applyInputAction(*app, actions[next], e)) {
-        err << "gazehub run: action " << next << " at " << actions[next].at << " s: " << e << "\n";
-        code = 1;
-        break;
-      }
-      ++next;
-    }
+    while (next < actions.size() && actions[next].at <= clockAfter + 1e-9 &&
+           actions[next].verb != InputAction::Verb::Dump)
+      if (!runAction(next++)) break;
     if (code) break;
     app->frame(float(o.dt));
+    while (next < actions.size() && actions[next].verb == InputAction::Verb::Dump &&
+           actions[next].at <= app->time().time + 1e-9)
+      if (!runAction(next++)) break;
   }
   if (!o.dumpPath.empty() && !writeDump(*app, o.dumpPath, err)) code = code ? code : 1;
   out << "scene=" << app->scenes().activeSceneName() << " frames=" << app->time().frameCount

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "engine/app.h"
+#include "engine/scene/dump.h"
+#include "engine/scene/scene_manager.h"
+#include "support/temp_dir.h"
+
+namespace gz {
+namespace {
+
+/// A component with a field of every kind scene files can set.
+class Fields : public Component {
+ public:
+  enum class Mode { Idle, Run, Jump };
+  int count = 0;
+  float speed = 0;
+  bool flag = false;
+  std::string label;
+  Vec3 offset{0};
+  Quat turn = identityQuat();
+  Color tint;
+  Mode mode = Mode::Idle;
+  Ref<Object> target;
+  Ref<Fields> peer;
+  std::vector<int> numbers;
+  std::vector<Ref<Object>> points;
+  Event onDone;
+  int hits = 0;
+  int pings = 0;
+  std::string lastText;
+  void Ping() { ++pings; }
+  void Hit(int n) { hits += n; }
+  void Say(const std::string& s) { lastText = s; }
+  static void reflect(ClassBuilder<Fields>& c) {
+    c.field("count", &Fields::count)
+        .field("speed", &Fields::speed)
+        .field("flag", &Fields::flag)
+        .field("label", &Fields::label)
+        .field("offset", &Fields::offset)
+        .field("turn", &Fields::turn)
+        .field("tint", &Fields::tint)
+        .field("mode", &Fields::mode, {"Idle", "Run", "Jump"})
+        .field("target", &Fields::target)
+        .field("peer", &Fields::peer)
+        .field("numbers", &Fields::numbers)
+        .field("points", &Fields::points)
+        .field("onDone", &Fields::onDone)
+        .op("Ping", &Fields::Ping)
+        .op("Hit", &Fields::Hit)
+        .op("Say", &Fields::Say);
+  }
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  SceneTest() {
+    dir.write("templates/Marker.json", R"({"name": "Marker", "tag": "gem",
+      "components": [{"type": "Fields", "count": 7, "target": "Tip"}],
+      "children": [{"name": "Tip", "position": [0, 1, 0]}]})");
+    dir.write("scenes/Good.json", R"({"objects": [
+      {"name": "A", "position": [1, 2, 3], "rotation": [0, 90, 0], "layer": 3, "tag": "Player",
+       "components": [{"type": "Fields", "count": 5, "speed": 2.5, "flag": true, "label": "hi",
+         "offset": [1, 0, 0], "turn": [0, 0, 0, 1], "tint": "#ff000080", "mode": "Jump",
+         "target": "B/C", "peer": "B/C#Fields", "numbers": [1, 2, 3], "points": ["B", "B/C"],
+         "onDone": ["B/C#Fields.Ping", {"target": "B/C", "call": "Fields.Hit", "arg": 2},
+                    {"target": "B/C", "call": "Fields.Say", "arg": "done"}]}]},
+      {"name": "B", "active": false, "children": [{"name": "C", "components": [{"type": "Fields"}]}]},
+      {"template": "Marker", "name": "M1", "position": [5, 0, 0]},
+      {"template": "Marker", "name": "M2", "components": [{"type": "Fields", "count": 9}]}
+    ]})");
+    dir.write("scenes/Other.json", R"({"objects": [{"name": "Solo"}]})");
+    app = std::make_unique<App>(dir.appOptions());
+    app->registry().add<Fields, Component>("Fields");
+  }
+  test::TempDir dir;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(SceneTest, LoadsEveryKindOfField) {
+  ASSERT_EQ(app->scenes().loadNow("Good"), "");
+  World& w = app->world();
+  Object* a = w.find("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->layer(), 3);
+  EXPECT_TRUE(a->compareTag("Player"));
+  EXPECT_NEAR(a->forward().x, 1, 1e-5f);
+  Fields* f = a->get<Fields>();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->count, 5);
+  EXPECT_FLOAT_EQ(f->speed, 2.5f);
+  EXPECT_TRUE(f->flag);
+  EXPECT_EQ(f->label, "hi");
+  EXPECT_NEAR(f->tint.a, 128.0f / 255, 1e-4f);
+  EXPECT_EQ(f->mode, Fields::Mode::Jump);
+  Object* c = w.find("B/C");
+  EXPECT_EQ(f->target.get(), c);
+  EXPECT_EQ(f->peer.get(), c->get<Fields>());
+  EXPECT_EQ(f->numbers, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(f->points.size(), 2u);
+  EXPECT_EQ(f->points[1].get(), c);
+  f->onDone.invoke();
+  Fields* cf = c->get<Fields>();
+  EXPECT_EQ(cf->pings, 1);
+  EXPECT_EQ(cf->hits, 2);
+  EXPECT_EQ(cf->lastText, "done");
+  EXPECT_FALSE(c->activeInHierarchy());
+  EXPECT_FALSE(cf->isActiveAndEnabled());
+}
+
+TEST_F(SceneTest, TemplatesResolveInsideThemselvesAndTakeOverrides) {
+  ASSERT_EQ(app->scenes().loadNow("Good"), "");
+  World& w = app->world();
+  Fields* m1 = w.find("M1")->get<Fields>();
+  Fields* m2 = w.find("M2")->get<Fields>();
+  EXPECT_EQ(m1->count, 7);
+  EXPECT_EQ(m2->count, 9);
+  EXPECT_EQ(m1->target.get(), w.find("M1/Tip")) << "template paths are relative to the copy";
+  EXPECT_EQ(m2->target.get(), w.find("M2/Tip"));
+  EXPECT_NEAR(w.find("M1/Tip")->position().x, 5, 1e-5f);
+  Object* made = app->scenes().instantiate("Marker");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->get<Fields>()->target.get(), made->find("Tip"));
+  EXPECT_EQ(app->scenes().instantiate("Nope"), nullptr);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> mentions;  // each must appear in the error
+};
+
+class SceneErrors : public SceneTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(SceneErrors, AreReportedWithPlaceAndLeaveTheRunningSceneAlone) {
+  ASSERT_EQ(app->scenes().loadNow("Other"), "");
+  const BadCase& bc = GetParam();
+  dir.write("scenes/Bad.json", bc.text);
+  const std::string err = app->scenes().loadNow("Bad");
+  ASSERT_FALSE(err.empty());
+  for (const std::string& m : bc.mentions) EXPECT_NE(err.find(m), std::string::npos) << err << "\nlacks: " << m;
+  EXPECT_EQ(app->scenes().activeSceneName(), "Other");
+  EXPECT_NE(app->world().find("Solo"), nullptr);
+  EXPECT_FALSE(app->scenes().load("Bad")) << "a deferred load is refused up front too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneErrors,
+    ::testing::Values(
+        BadCase{"json", R"({"objects": [)", {"Bad.json", "not valid JSON"}},
+        BadCase{"shape", R"([1, 2])", {"Bad.json", "objects"}},
+        BadCase{"component", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+                {"Bad.json", "\"X\"", "unknown component \"Nope\""}},
+        BadCase{"field", R"({"objects": [{"name": "P", "children": [{"name": "X", "components": [{"type": "Fields", "cnt": 1}]}]}]})",
+                {"Bad.json", "\"P/X\"", "\"cnt\""}},
+        BadCase{"type", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": "five"}]}]})",
+                {"\"X\"", "Fields.count", "integer"}},
+        BadCase{"float-for-int", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": 1.5}]}]})",
+                {"Fields.count"}},
+        BadCase{"enum", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "mode": "Fly"}]}]})",
+                {"Fields.mode", "Idle, Run, Jump"}},
+        BadCase{"reference", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "target": "Y/Z"}]}]})",
+                {"\"X\"", "Fields.target", "\"Y/Z\" does not resolve"}},
+        BadCase{"component-ref", R"({"objects": [{"name": "Y"}, {"name": "X", "components": [{"type": "Fields", "peer": "Y"}]}]})",
+                {"Fields.peer", "has no Fields"}},
+        BadCase{"operation", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": ["X#Fields.Nope"]}]}]})",
+                {"Fields.onDone", "no operation \"Nope\""}},
+        BadCase{"argument", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": [{"target": "X", "call": "Fields.Hit", "arg": "x"}]}]}]})",
+                {"Fields.onDone", "integer argument"}},
+        BadCase{"template", R"({"objects": [{"template": "Missing"}]})", {"template \"Missing\" does not exist"}},
+        BadCase{"object-key", R"({"objects": [{"name": "X", "postion": [0, 0, 0]}]})", {"\"X\"", "postion"}}),
+    [](const ::testing::TestParamInfo<BadCase>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (ch == '-') ch = '_';
+      return n;
+    });
+
+TEST_F(SceneTest, UnknownScenesAndUnsafeNamesAreRefused) {
+  for (const char* name : {"Nowhere", "../scenes/Good", "", "/etc/passwd"}) {
+    const std::string err = app->scenes().loadNow(name);
+    EXPECT_NE(err.find("unknown scene"), std::string::npos) << name << ": " << err;
+  }
+  EXPECT_EQ(app->scenes().loadAsync("Nowhere"), nullptr);
+}
+
+TEST_F(SceneTest, SwitchesAtTheEndOfTheFrameAndKeepsKeptObjects) {
+  ASSERT_EQ(app->scenes().loadNow("Other"), "");
+  Object* keeper = app->world().create("Keeper");
+  app->world().keepOnLoad(keeper);
+  ASSERT_TRUE(app->scenes().load("Good"));
+  EXPECT_NE(app->world().find("Solo"), nullptr) << "not yet: the switch happens at the end of the frame";
+  app->frame(1.0f / 60);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Good");
+  EXPECT_EQ(app->world().find("Solo"), nullptr);
+  EXPECT_EQ(app->world().find("Keeper"), keeper);
+  EXPECT_NE(app->world().find("A"), nullptr);
+}
+
+TEST_F(SceneTest, AsyncLoadWaitsAtNinetyPercentUntilAllowed) {
+  ASSERT_EQ(app->scenes().loadNow("Other"), "");
+  auto op = app->scenes().loadAsync("Good");
+  ASSERT_NE(op, nullptr);
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 10; ++i) app->frame(1.0f / 60);
+  EXPECT_FLOAT_EQ(op->progress, 0.9f);
+  EXPECT_FALSE(op->isDone);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Other");
+  op->allowSceneActivation = true;
+  app->frame(1.0f / 60);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Good");
+}
+
+TEST_F(SceneTest, DumpShowsObjectsFieldsAndReferencesAsPaths) {
+  ASSERT_EQ(app->scenes().loadNow("Good"), "");
+  app->prefs().setInt("k", 420);
+  const std::string d = dumpState(*app, -1);
+  for (const char* part : {"\"scene\":\"Good\"", "\"path\":\"B/C\"", "\"target\":\"B/C\"", "\"mode\":\"Jump\"",
+                           "\"activeInHierarchy\":false", "\"k\":{\"type\":\"int\",\"value\":420}",
+                           "\"B/C#Fields.Ping\""})
+    EXPECT_NE(d.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace gz

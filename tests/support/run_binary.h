@@ -1,0 +1,30 @@
+// Runs the gazehub binary and captures what it prints.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace gz::test {
+
+struct RunResult {
+  int code = -1;
+  std::string output;  ///< stdout and stderr together
+};
+
+/// Runs `gazehub <args>` through the shell; args must be quoted by the caller where needed.
+inline RunResult runGazehub(const std::string& args) {
+  RunResult r;
+  const std::string cmd = std::string("'") + GAZEHUB_BINARY + "' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace gz::test
