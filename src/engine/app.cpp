@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <random>
+
 #include "engine/scene/scene_manager.h"
 
 namespace gz {
@@ -43,6 +46,12 @@ App::App(AppOptions options)
     analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl" : options_.eventsPath);
   registerEngineComponents(registry());
   scenes_ = std::make_unique<SceneManager>(*this);
+  // The local push service registers at once; subscribers get the token when they subscribe.
+  // Its own source keeps gameplay's seeded draws where they were.
+  std::random_device rd;
+  char token[40];
+  std::snprintf(token, sizeof token, "local-%08x%08x", rd(), rd());
+  push_.issueToken(token);
   world_.setEndOfFrameHook([this] { scenes_->endOfFrame(); });
 }
 

@@ -2,6 +2,8 @@
 // Absent keys read 0 / 0.0 / "". A write is visible to every later read at once; writes become
 // durable at flush() and at close (normal exit). Backed by SQLite in WAL mode; a crash loses
 // only what was written since the last flush, and never corrupts the file.
+// A key holds one type at a time: writing another type replaces it, and reading it as another
+// type gives that type's absent value. Main-thread only.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,11 @@ class Prefs {
   /// Opens (creating) the store at path. A file that is not a store, or is damaged, is moved
   /// aside to "<path>.corrupt-<n>" and reported through log; the store then starts empty.
   /// Returns false only when no store can be opened at all (the store then keeps values in
-  /// memory for this run).
+  /// memory for this run). A store held by another process counts as not opened: its saved
+  /// values are read into memory and nothing is written to it.
+  /// Whatever this object held before is closed first.
   bool open(const std::string& path, Log* log = nullptr);
+  /// Commits and closes; afterwards reads and writes go to an empty in-memory store.
   void close();
   bool isOpen() const;
   const std::string& path() const { return path_; }
