@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/input/tap.h"
 #include "engine/scene/dump.h"
+#include "engine/ui/ui.h"
 
 namespace gz {
 
@@ -188,6 +189,8 @@ bool applyInputAction(App& app, const InputAction& a, std::string& error) {
       for (auto& c : o->components())
         if (auto* t = dynamic_cast<Tappable*>(c.get())) {
           if (!o->activeInHierarchy()) return error = "tap: \"" + a.text + "\" is not active", false;
+          // A tap selects the control first, as a touch does.
+          app.shared<UiState>().selected = Ref<Object>(o);
           t->OnTap();
           return true;
         }
