@@ -51,6 +51,10 @@ long daysFromCivil(const Date& d) {
 static bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool parseDate(const std::string& text, Date& out) {
+  // Exactly "dddd/dd/dd" (or with '-'): the app writes its dates that way.
+  if (text.size() != 10) return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return false;
   int y = 0, m = 0, d = 0;
   char s1 = 0, s2 = 0;
   int consumed = 0;
