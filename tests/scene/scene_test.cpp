@@ -64,7 +64,7 @@ class SceneTest : public ::testing::Test {
          "target": "B/C", "peer": "B/C#Fields", "numbers": [1, 2, 3], "points": ["B", "B/C"],
          "onDone": ["B/C#Fields.Ping", {"target": "B/C", "call": "Fields.Hit", "arg": 2},
                     {"target": "B/C", "call": "Fields.Say", "arg": "done"}]}]},
-      {"name": "B", "active": false, "children": [{"name": "C", "components": [{"type": "Fields"}]}]},
+      {"name": "B", "active": false, "children": [{"name": "C", "components": [{"type": "Fields", "fields": {"label": "nested"}}]}]},
       {"template": "Marker", "name": "M1", "position": [5, 0, 0]},
       {"template": "Marker", "name": "M2", "components": [{"type": "Fields", "count": 9}]}
     ]})");
@@ -103,6 +103,7 @@ TEST_F(SceneTest, LoadsEveryKindOfField) {
   EXPECT_EQ(cf->pings, 1);
   EXPECT_EQ(cf->hits, 2);
   EXPECT_EQ(cf->lastText, "done");
+  EXPECT_EQ(cf->label, "nested") << "values can also sit under \"fields\"";
   EXPECT_FALSE(c->activeInHierarchy());
   EXPECT_FALSE(cf->isActiveAndEnabled());
 }
@@ -209,6 +210,14 @@ TEST_F(SceneTest, AsyncLoadWaitsAtNinetyPercentUntilAllowed) {
   app->frame(1.0f / 60);
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(app->scenes().activeSceneName(), "Good");
+
+  auto dropped = app->scenes().loadAsync("Other");
+  dropped->cancelled = true;
+  app->frame(1.0f / 60);
+  dropped->allowSceneActivation = true;
+  app->frame(1.0f / 60);
+  EXPECT_FALSE(dropped->isDone);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Good") << "a cancelled load never activates";
 }
 
 TEST_F(SceneTest, DumpShowsObjectsFieldsAndReferencesAsPaths) {

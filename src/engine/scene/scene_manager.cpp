@@ -605,6 +605,12 @@ class Parser {
           n->components.push_back(ComponentSpec{info});
           spec = &n->components.back();
         }
+        auto setField = [&](const std::string& key, const json& value) {
+          if (!info->field(key)) return false;
+          spec->fields[key] = value;
+          spec->origin[key] = {depthInTemplate, file};
+          return true;
+        };
         for (auto it = c.begin(); it != c.end(); ++it) {
           if (it.key() == "type") continue;
           if (it.key() == "enabled") {
@@ -612,9 +618,15 @@ class Parser {
             spec->enabled = it.value().get<bool>();
             continue;
           }
-          if (!info->field(it.key())) return fail(it.key().c_str(), type + " has no field \"" + it.key() + "\"");
-          spec->fields[it.key()] = it.value();
-          spec->origin[it.key()] = {depthInTemplate, file};
+          // "fields" holds values whose names clash with the keys above (an Image's "type").
+          if (it.key() == "fields" && it.value().is_object() && !info->field("fields")) {
+            for (auto f = it.value().begin(); f != it.value().end(); ++f)
+              if (!setField(f.key(), f.value()))
+                return fail(f.key().c_str(), type + " has no field \"" + f.key() + "\"");
+            continue;
+          }
+          if (!setField(it.key(), it.value()))
+            return fail(it.key().c_str(), type + " has no field \"" + it.key() + "\"");
         }
       }
     }
@@ -894,6 +906,11 @@ void SceneManager::endOfFrame() {
   // Background loads: read and check the file on the second frame, then wait at 0.9.
   for (size_t i = 0; i < loading_.size();) {
     Loading& l = loading_[i];
+    if (l.op->cancelled || (l.op.use_count() == 1 && !l.op->allowSceneActivation)) {
+      // Cancelled, or withheld with nobody left holding it who could ever allow it.
+      loading_.erase(loading_.begin() + long(i));
+      continue;
+    }
     ++l.frames;
     if (!l.prepared && l.frames >= 2) {
       std::string err;

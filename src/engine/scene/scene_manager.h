@@ -23,6 +23,7 @@ struct AsyncLoad {
   bool allowSceneActivation = true;
   bool isDone = false;
   std::string error;  ///< set when the load failed; isDone stays false
+  bool cancelled = false;  ///< set to drop a load that has not activated yet
 };
 
 class SceneManager {

@@ -69,7 +69,8 @@ class Application {
  public:
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
-  /// Opens a URI. Returns false (and logs) when nothing can open it; headless runs record it.
+  /// Opens a URI. Returns false when nothing can open it (the caller decides what to do then);
+  /// opened URIs are recorded for dumps.
   bool openUrl(const std::string& uri);
   /// URIs opened so far (for tests and dumps).
   const std::vector<std::string>& openedUrls() const { return opened_; }
