@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/bench.h"
 #include "app/boot.h"
 #include "app/runner.h"
+#include "app/window.h"
 #include "engine/scene/scene_manager.h"
 
 namespace gz {
@@ -140,12 +142,43 @@ int cmdBench(int argc, char** argv) {
 }
 
 int cmdPlay(const std::string& scene) {
-  // Without a window front end built in, play means the headless demo run.
+  if (displayAvailable()) {
+    AppOptions ao;
+    ao.headless = false;
+    auto app = makeApp(ao);
+    WindowOptions wo;
+    wo.firstScene = scene;
+    return runWindow(*app, wo);
+  }
+  // No display: say so, play a short headless demo and render a tour of the scenes offscreen.
+  std::cout << "gazehub: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so here is a\n"
+               "headless demo of \"" << scene << "\" instead; use `gazehub run` to script one.\n";
   RunOptions o;
   o.scene = scene;
   o.frames = 600;
-  std::cout << "gazehub: headless demo of \"" << scene << "\" (10 s of game time)\n";
-  return runHeadless(o, std::cout, std::cerr);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/gazehub-tour";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec) {
+    o.dumpPath = dir + "/" + scene + "-dump.json";
+    // A scripted demo must not spend the player's own bonuses: it gets a store of its own.
+    o.prefsPath = dir + "/demo-prefs.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(o.prefsPath + suffix, ec);
+  }
+  AppOptions ao;
+  const std::string demo = findAssetDir("") + "/demo/" + scene + ".json";
+  if (std::filesystem::exists(demo)) {
+    o.inputPath = demo;
+    o.trace = true;
+    std::cout << "playing the demo input " << demo << "\n";
+  }
+  const int code = runHeadless(o, std::cout, std::cerr);
+  if (code != 0) return code;
+  if (!o.dumpPath.empty()) std::cout << "state after 10 s: " << o.dumpPath << "\n";
+  ao.quietLog = true;
+  auto app = makeApp(ao);
+  return runTour(*app, dir);
 }
 
 }  // namespace

@@ -173,6 +173,22 @@ bool parseInputScript(const std::string& text, std::vector<InputAction>& out, st
   return true;
 }
 
+std::string describeAction(const InputAction& a) {
+  switch (a.verb) {
+    case InputAction::Verb::Key: return "key " + a.text + (a.flag ? " down" : " up");
+    case InputAction::Verb::Accel: return "accelerometer set";
+    case InputAction::Verb::Gyro: return "gyroscope attitude set";
+    case InputAction::Verb::Tap: return "tap " + a.text;
+    case InputAction::Verb::Look: return a.lookOff ? "look: released" : "look at " + a.text;
+    case InputAction::Verb::Call: return "call " + a.text;
+    case InputAction::Verb::Trigger: return a.flag ? "trigger held" : "trigger released";
+    case InputAction::Verb::Gear: return "gear button";
+    case InputAction::Verb::Close: return "close button";
+    case InputAction::Verb::Dump: return "dump to " + a.text;
+  }
+  return "?";
+}
+
 bool applyInputAction(App& app, const InputAction& a, std::string& error) {
   Input& in = app.input();
   World& w = app.world();

@@ -28,6 +28,9 @@ struct InputAction {
 /// Parses an input file's text; on error returns false with a message naming the action index.
 bool parseInputScript(const std::string& text, std::vector<InputAction>& out, std::string& error);
 
+/// One line saying what the action does ("tap Canvas/Button").
+std::string describeAction(const InputAction& a);
+
 /// Runs one action against app; on error returns false with a message (without the index).
 bool applyInputAction(App& app, const InputAction& a, std::string& error);
 

@@ -7,6 +7,7 @@
 
 #include "app/boot.h"
 #include "app/input_script.h"
+#include "engine/render/screenshot.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
 
@@ -80,6 +81,7 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   size_t next = 0;
   int code = 0;
   auto runAction = [&](size_t i) {
+    if (o.trace) out << "  at " << actions[i].at << " s: " << describeAction(actions[i]) << std::endl;
     std::string e;
     if (applyInputAction(*app, actions[i], e)) return true;
     err << "gazehub run: action " << i << " at " << actions[i].at << " s: " << e << "\n";
@@ -100,6 +102,25 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
       if (!runAction(next++)) break;
   }
   if (!o.dumpPath.empty() && !writeDump(*app, o.dumpPath, err)) code = code ? code : 1;
+  if (!o.screenshotPath.empty()) {
+    std::string e;
+    if (writeScreenshot(*app, o.screenshotPath, e)) {
+      out << "screenshot=" << o.screenshotPath << "\n";
+    } else {
+      err << "gazehub run: screenshot: " << e << "\n";
+      code = code ? code : 1;
+    }
+  }
+  if (o.trace) {
+    out << "saved preferences now:";
+    for (const Prefs::Entry& e : app->prefs().all()) {
+      out << " " << e.key << "=";
+      if (e.type == Prefs::Type::Int) out << e.i;
+      else if (e.type == Prefs::Type::Float) out << e.f;
+      else out << '"' << e.s << '"';
+    }
+    out << "\n";
+  }
   out << "scene=" << app->scenes().activeSceneName() << " frames=" << app->time().frameCount
       << " time=" << app->time().time << " objects=" << app->world().objectCount()
       << (app->application().quitRequested() ? " quit=1" : "") << "\n";

@@ -21,6 +21,7 @@ struct RunOptions {
   std::string screenshotPath;
   std::string assetDir;
   bool quiet = false;
+  bool trace = false;  ///< print each action as it runs
 };
 
 /// Runs the scene; prints a summary to out and errors to err. Exit codes: 0 ok, 1 the run

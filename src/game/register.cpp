@@ -2,11 +2,13 @@
 
 #include "engine/core/reflect.h"
 #include "game/sample.h"
+#include "hub/register_hub.h"
 
 namespace gz {
 
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
+  registerHubComponents(r);
 }
 
 }  // namespace gz

@@ -1,5 +1,8 @@
 #include "engine/ui/ui.h"
 
+#include "engine/app.h"
+#include "engine/render/render_scene.h"
+
 namespace gz {
 
 void RectTransform::reflect(ClassBuilder<RectTransform>& c) {
@@ -8,6 +11,13 @@ void RectTransform::reflect(ClassBuilder<RectTransform>& c) {
       .field("pivot", &RectTransform::pivot)
       .field("anchoredPosition", &RectTransform::anchoredPosition)
       .field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+void Canvas::OnEnable() {
+  if (world().hasApp()) RenderScene::add(RenderScene::of(app()).canvases, this);
+}
+void Canvas::OnDisable() {
+  if (world().hasApp()) RenderScene::remove(RenderScene::of(app()).canvases, this);
 }
 
 void Canvas::reflect(ClassBuilder<Canvas>& c) {
@@ -22,9 +32,12 @@ void Graphic::reflect(ClassBuilder<Graphic>& c) {
 
 void Image::reflect(ClassBuilder<Image>& c) {
   c.field("sprite", &Image::sprite)
-      .field("type", &Image::type, {"Simple", "Sliced", "Filled"})
+      // "type" names the component class in scene files, so the image type goes by another name.
+      .field("imageType", &Image::type, {"Simple", "Sliced", "Filled"})
       .field("fillMethod", &Image::fillMethod, {"Horizontal", "Vertical", "Radial360"})
       .field("fillAmount", &Image::fillAmount)
+      .field("fillOrigin", &Image::fillOrigin)
+      .field("fillClockwise", &Image::fillClockwise)
       .field("cornerRadius", &Image::cornerRadius);
 }
 
@@ -32,11 +45,16 @@ void Text::reflect(ClassBuilder<Text>& c) {
   c.field("text", &Text::text)
       .field("font", &Text::font)
       .field("fontSize", &Text::fontSize)
+      .field("fontStyle", &Text::fontStyle, {"Normal", "Bold", "Italic", "BoldAndItalic"})
       .field("alignment", &Text::alignment,
              {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
               "LowerLeft", "LowerCenter", "LowerRight"})
       .field("rich", &Text::rich)
-      .field("bestFit", &Text::bestFit);
+      .field("bestFit", &Text::bestFit)
+      .field("resizeTextMinSize", &Text::resizeTextMinSize)
+      .field("resizeTextMaxSize", &Text::resizeTextMaxSize)
+      .field("lineSpacing", &Text::lineSpacing)
+      .field("horizontalOverflow", &Text::horizontalOverflow, {"Wrap", "Overflow"});
 }
 
 bool Button::OnTap() {
@@ -100,13 +118,24 @@ void Slider::setValue(float v) {
   onValueChanged.invoke(Arg::ofFloat(v));
 }
 
+float Slider::normalizedValue() const {
+  const float range = maxValue - minValue;
+  return range != 0 ? clamp01((value - minValue) / range) : 0.0f;
+}
+
+void Slider::setNormalizedValue(float t) {
+  setValue(minValue + (maxValue - minValue) * clamp01(t));
+}
+
 void Slider::reflect(ClassBuilder<Slider>& c) {
   c.field("interactable", &Slider::interactable)
       .field("minValue", &Slider::minValue)
       .field("maxValue", &Slider::maxValue)
       .field("value", &Slider::value)
       .field("wholeNumbers", &Slider::wholeNumbers)
-      .field("onValueChanged", &Slider::onValueChanged);
+      .field("onValueChanged", &Slider::onValueChanged)
+      .field("fillRect", &Slider::fillRect)
+      .field("handleRect", &Slider::handleRect);
 }
 
 void HorizontalLayoutGroup::reflect(ClassBuilder<HorizontalLayoutGroup>& c) {
@@ -114,6 +143,11 @@ void HorizontalLayoutGroup::reflect(ClassBuilder<HorizontalLayoutGroup>& c) {
       .field("padding", &HorizontalLayoutGroup::padding)
       .field("childControlWidth", &HorizontalLayoutGroup::childControlWidth)
       .field("childForceExpandWidth", &HorizontalLayoutGroup::childForceExpandWidth)
+      .field("childControlHeight", &HorizontalLayoutGroup::childControlHeight)
+      .field("childForceExpandHeight", &HorizontalLayoutGroup::childForceExpandHeight)
+      .field("childAlignment", &HorizontalLayoutGroup::childAlignment,
+             {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
+              "LowerLeft", "LowerCenter", "LowerRight"})
       .field("childScaleWidth", &HorizontalLayoutGroup::childScaleWidth);
 }
 

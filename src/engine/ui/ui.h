@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/input/tap.h"
 #include "engine/math/math.h"
+#include "engine/render/render.h"
 
 namespace gz {
 
@@ -33,6 +34,10 @@ class RectTransform : public Component {
 };
 
 /// Root of a user interface drawn over the cameras (or in the world).
+/// Overlay: laid out in referenceResolution units, scaled so its width fills the screen.
+/// World: its own RectTransform is the panel, in the object's local units (x right, y up).
+/// Inside a canvas the object's RectTransform places it (anchoredPosition, not the object's
+/// position); the object's x/y scale scales it about its pivot; drawing follows the hierarchy.
 class Canvas : public Component {
  public:
   enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
@@ -40,6 +45,8 @@ class Canvas : public Component {
   int sortingOrder = 0;
   /// Layout units: the canvas is laid out at this size and scaled to the screen (match width).
   Vec2 referenceResolution{720, 1280};
+  void OnEnable() override;
+  void OnDisable() override;
   static void reflect(ClassBuilder<Canvas>& c);
 };
 
@@ -59,21 +66,42 @@ class Image : public Graphic {
   Type type = Type::Simple;
   FillMethod fillMethod = FillMethod::Radial360;
   float fillAmount = 1;  ///< 0..1, used by Filled
-  float cornerRadius = 0;
+  /// Where the fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+  /// Radial360: 0 bottom, 1 right, 2 top, 3 left.
+  int fillOrigin = 0;
+  bool fillClockwise = true;  ///< Radial360 direction
+  float cornerRadius = 0;     ///< layout units
   static void reflect(ClassBuilder<Image>& c);
 };
 
 /// Text in a rectangle. rich enables <b>, <i>, <color=#rrggbb> and <size=n> tags.
 class Text : public Graphic {
  public:
-  enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                     LowerLeft, LowerCenter, LowerRight };
+  enum class Align {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+  };
+  enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+  enum class Overflow { Wrap, Overflow };
   std::string text;
-  std::string font;  ///< font name ("DejaVuSans", "WenQuanYiMicroHei"); empty: the default
-  int fontSize = 28;
+  std::string font;   ///< font name ("DejaVuSans", "WenQuanYiMicroHei"); empty: the default
+  int fontSize = 28;  ///< layout units
+  FontStyle fontStyle = FontStyle::Normal;
   Align alignment = Align::MiddleCenter;
   bool rich = false;
+  /// Shrinks (or grows) the size between resizeTextMinSize and resizeTextMaxSize to fit the rect.
   bool bestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
+  float lineSpacing = 1;
+  Overflow horizontalOverflow = Overflow::Wrap;
   static void reflect(ClassBuilder<Text>& c);
 };
 
@@ -94,8 +122,8 @@ class Toggle : public Component, public Tappable {
   bool interactable = true;
   bool isOn = true;
   Ref<ToggleGroup> group;
-  Ref<Object> graphic;  ///< shown while on (the check mark)
-  Event onValueChanged; ///< dynamic argument: the new state
+  Ref<Object> graphic;   ///< shown while on (the check mark)
+  Event onValueChanged;  ///< dynamic argument: the new state
   /// Sets the state; runs onValueChanged when it changes, unless silently.
   void setIsOn(bool on, bool silently = false);
   bool OnTap() override;
@@ -117,8 +145,14 @@ class Slider : public Component, public Tappable {
   float minValue = 0, maxValue = 1, value = 0;
   bool wholeNumbers = false;
   Event onValueChanged;  ///< dynamic argument: the new value
+  /// Parts moved by the value: the fill's right anchor and the handle's anchors follow it.
+  Ref<Object> fillRect;
+  Ref<Object> handleRect;
   void setValue(float v);
-  bool OnTap() override { return interactable; }
+  /// The value as a fraction of the range, 0..1.
+  float normalizedValue() const;
+  void setNormalizedValue(float t);
+  bool OnTap() override { return interactable && isActiveAndEnabled(); }
   static void reflect(ClassBuilder<Slider>& c);
 };
 
@@ -129,6 +163,10 @@ class HorizontalLayoutGroup : public Component {
   Vec4 padding{0, 0, 0, 0};  ///< left, right, top, bottom
   bool childControlWidth = false;
   bool childForceExpandWidth = true;
+  bool childControlHeight = false;
+  bool childForceExpandHeight = true;
+  /// Where the children sit in the row (and in their slots when widths are expanded).
+  TextAnchor childAlignment = TextAnchor::UpperLeft;
   /// Children's widths count with their x scale (switched off and on to force a layout).
   bool childScaleWidth = false;
   /// Layout passes run so far (a changed option forces one).

@@ -1,0 +1,600 @@
+// The OpenGL renderer. Per frame: the meshes, lit and transformed once (mesh_batch.h); per
+// camera, one draw of what it sees plus one quad batch for the flat things in the world; then
+// one quad batch for the interface. Buffers are kept and reused, so a steady frame allocates
+// nothing once the scene's counts have been seen.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/app.h"
+#include "engine/render/font.h"
+#include "engine/render/gl/gl_context.h"
+#include "engine/render/gl/gl_shaders.h"
+#include "engine/render/glyph_atlas.h"
+#include "engine/render/mesh_batch.h"
+#include "engine/render/quad_batch.h"
+#include "engine/render/render_scene.h"
+#include "engine/render/render_system.h"
+#include "engine/render/world_quads.h"
+#include "engine/ui/ui_system.h"
+
+namespace gz {
+
+namespace {
+
+struct Program {
+  GLuint id = 0;
+  GLint viewProj = -1, atlas = -1, invViewProj = -1, top = -1, horizon = -1, ground = -1;
+};
+
+GLuint compile(GLenum type, const std::string& src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool link(Program& prog, const std::string& header, const char* vs, const char* fs,
+          std::string& error) {
+  GLuint v = compile(GL_VERTEX_SHADER, header + vs, error);
+  if (!v) return false;
+  GLuint f = compile(GL_FRAGMENT_SHADER, header + fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return false;
+  }
+  prog.id = glCreateProgram();
+  glAttachShader(prog.id, v);
+  glAttachShader(prog.id, f);
+  glLinkProgram(prog.id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
+    error = std::string("shader link: ") + log;
+    return false;
+  }
+  auto u = [&](const char* n) { return glGetUniformLocation(prog.id, n); };
+  prog.viewProj = u("uViewProj");
+  prog.atlas = u("uAtlas");
+  prog.invViewProj = u("uInvViewProj");
+  prog.top = u("uTop");
+  prog.horizon = u("uHorizon");
+  prog.ground = u("uGround");
+  return true;
+}
+
+void setColor3(GLint loc, const Color& c, float k = 1) {
+  if (loc >= 0) glUniform3f(loc, c.r * k, c.g * k, c.b * k);
+}
+
+class GlRenderer final : public RenderSystem {
+ public:
+  GlRenderer(App& app, std::unique_ptr<GlContext> ctx)
+      : app_(app),
+        ctx_(std::move(ctx)),
+        fonts_(Fonts::of(app)),
+        atlas_(fonts_),
+        painter_(app, fonts_, atlas_),
+        worldQuads_(app, fonts_, atlas_, painter_) {}
+
+  ~GlRenderer() override { release(); }
+
+  bool init(int width, int height, int msaa, std::string& error) {
+    es_ = !epoxy_is_desktop_gl();
+    if (epoxy_gl_version() < 30) {
+      error = "OpenGL 3.3 or OpenGL ES 3.0 is needed (this context offers " + description() + ")";
+      return false;
+    }
+    const std::string header =
+        es_ ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+            : "#version 330 core\n";
+    if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
+        !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
+        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error))
+      return false;
+    buildMeshPipeline();
+    buildQuadPipeline();
+    glGenVertexArrays(1, &skyVao_);
+    glGenTextures(1, &atlasTex_);
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas_.pixels());
+    atlas_.clearDirty();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (ctx_ && msaa > 1) {
+      GLint maxSamples = 0;
+      glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+      samples_ = std::min(msaa, int(maxSamples));
+    }
+    setSize(width, height);
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "GL error 0x%04x while setting up", unsigned(err));
+      error = buf;
+      return false;
+    }
+    indices_.reserve(1 << 16);
+    cameras_.reserve(8);
+    worldBatch_.vertices.reserve(4096);
+    overlayBatch_.vertices.reserve(8192);
+    ready_ = true;
+    return true;
+  }
+
+  void setSize(int width, int height) override {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == w_ && height == h_) return;
+    w_ = width;
+    h_ = height;
+    if (!ctx_) return;  // the window owns the default framebuffer
+    if (!ctx_->makeCurrent()) return;
+    deleteTargets();
+    glGenFramebuffers(1, &fboResolve_);
+    glGenRenderbuffers(1, &colorResolve_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorResolve_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w_, h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fboResolve_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorResolve_);
+    if (samples_ > 1) {
+      glGenFramebuffers(1, &fboMs_);
+      glGenRenderbuffers(1, &colorMs_);
+      glGenRenderbuffers(1, &depthMs_);
+      glBindRenderbuffer(GL_RENDERBUFFER, colorMs_);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, w_, h_);
+      glBindRenderbuffer(GL_RENDERBUFFER, depthMs_);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, w_, h_);
+      glBindFramebuffer(GL_FRAMEBUFFER, fboMs_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorMs_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                depthMs_);
+    } else {
+      glGenRenderbuffers(1, &depthMs_);
+      glBindRenderbuffer(GL_RENDERBUFFER, depthMs_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w_, h_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                depthMs_);
+    }
+  }
+
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  const RenderStats& stats() const override { return stats_; }
+
+  std::string description() const override {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    // An ES context's version string starts with "OpenGL ES" already.
+    return std::string(es_ ? "" : "OpenGL ") + (v ? v : "?") + " / " + (r ? r : "?");
+  }
+
+  void finish() override {
+    if (ready_ && (!ctx_ || ctx_->makeCurrent())) glFinish();
+  }
+
+  bool readPixels(std::vector<uint8_t>& rgba) override {
+    if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return false;
+    rgba.resize(size_t(w_) * size_t(h_) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx_ ? fboResolve_ : 0);
+    if (!ctx_) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL rows run bottom-up; images top-down. The screen is opaque whatever alpha was drawn.
+    const size_t row = size_t(w_) * 4;
+    for (int y = 0; y < h_ / 2; ++y)
+      std::swap_ranges(rgba.begin() + long(size_t(y) * row),
+                       rgba.begin() + long(size_t(y + 1) * row),
+                       rgba.begin() + long(size_t(h_ - 1 - y) * row));
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+  }
+
+  void render() override;
+
+  /// Frees GL objects; the context must be current (or owned).
+  void release() {
+    if (!ready_) return;
+    if (ctx_ && !ctx_->makeCurrent()) return;
+    deleteTargets();
+    GLuint bufs[] = {meshVbo_, meshIbo_, quadVbo_, quadIbo_};
+    glDeleteBuffers(4, bufs);
+    GLuint vaos[] = {meshVao_, quadVao_, skyVao_};
+    glDeleteVertexArrays(3, vaos);
+    glDeleteTextures(1, &atlasTex_);
+    glDeleteProgram(meshProg_.id);
+    glDeleteProgram(quadProg_.id);
+    glDeleteProgram(skyProg_.id);
+    ready_ = false;
+  }
+
+ private:
+  void deleteTargets() {
+    GLuint fbos[] = {fboMs_, fboResolve_};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[] = {colorMs_, depthMs_, colorResolve_};
+    glDeleteRenderbuffers(3, rbs);
+    fboMs_ = fboResolve_ = colorMs_ = depthMs_ = colorResolve_ = 0;
+  }
+
+  void buildMeshPipeline() {
+    glGenVertexArrays(1, &meshVao_);
+    glBindVertexArray(meshVao_);
+    glGenBuffers(1, &meshVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LitVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex),
+                          reinterpret_cast<void*>(12));
+    glGenBuffers(1, &meshIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glBindVertexArray(0);
+  }
+
+  void buildQuadPipeline() {
+    glGenVertexArrays(1, &quadVao_);
+    glBindVertexArray(quadVao_);
+    glGenBuffers(1, &quadVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    const GLsizei st = sizeof(QuadVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, st,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, st,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, st,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, st,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, shape)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, st,
+                          reinterpret_cast<void*>(offsetof(QuadVertex, extra)));
+    glGenBuffers(1, &quadIbo_);
+    ensureQuadIndices(16384);
+    glBindVertexArray(0);
+  }
+
+  /// Quad indices are the same pattern for every batch; grown (rarely) when a batch is bigger.
+  void ensureQuadIndices(size_t quads) {
+    if (quads <= quadIndexCapacity_) return;
+    size_t cap = std::max<size_t>(quadIndexCapacity_ * 2, 16384);
+    while (cap < quads) cap *= 2;
+    std::vector<uint32_t> idx(cap * 6);
+    for (size_t q = 0; q < cap; ++q) {
+      const uint32_t b = uint32_t(q * 4);
+      const uint32_t pattern[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+      std::memcpy(&idx[q * 6], pattern, sizeof pattern);
+    }
+    glBindVertexArray(quadVao_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    quadIndexCapacity_ = cap;
+  }
+
+  void uploadAtlas() {
+    if (atlas_.dirtyY0() >= atlas_.dirtyY1()) return;
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int y0 = atlas_.dirtyY0(), y1 = atlas_.dirtyY1();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, GlyphAtlas::kSize, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas_.pixels() + size_t(y0) * GlyphAtlas::kSize);
+    atlas_.clearDirty();
+  }
+
+  void drawQuads(const QuadBatch& b, const Mat4& viewProj) {
+    const size_t quads = b.quadCount();
+    if (quads == 0) return;
+    uploadAtlas();
+    glUseProgram(quadProg_.id);
+    glUniformMatrix4fv(quadProg_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTex_);
+    glUniform1i(quadProg_.atlas, 0);
+    glBindVertexArray(quadVao_);
+    ensureQuadIndices(quads);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    const GLsizeiptr bytes = GLsizeiptr(b.vertices.size() * sizeof(QuadVertex));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr,
+                 GL_STREAM_DRAW);  // orphan: no wait on the last draw
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, b.vertices.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.quads += int(quads);
+  }
+
+  void prepareMeshes();
+  void drawCamera(const Camera& cam);
+  void drawFrontEnd();
+
+  App& app_;
+  std::unique_ptr<GlContext> ctx_;  // null: drawing into the caller's current context
+  Fonts& fonts_;
+  GlyphAtlas atlas_;
+  UiPainter painter_;
+  WorldQuads worldQuads_;
+  TextLayout frontEndLayout_;
+  bool ready_ = false, es_ = false;
+  int w_ = 0, h_ = 0, samples_ = 0;
+  Program meshProg_, quadProg_, skyProg_;
+  GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+  GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, skyVao_ = 0, atlasTex_ = 0;
+  GLuint fboMs_ = 0, colorMs_ = 0, depthMs_ = 0, fboResolve_ = 0, colorResolve_ = 0;
+  size_t quadIndexCapacity_ = 0;
+  MeshBatch meshes_;
+  std::vector<uint32_t> indices_;
+  bool meshesUploaded_ = false;
+  std::vector<Camera*> cameras_;
+  std::vector<Vec4> drawnViewports_;
+  QuadBatch worldBatch_, overlayBatch_;
+  RenderStats stats_;
+};
+
+void GlRenderer::prepareMeshes() {
+  RenderScene& rs = RenderScene::of(app_);
+  const RenderSettings& settings = RenderSettings::of(app_);
+  SceneLights lights;
+  lights.ambientSky = settings.ambientSky;
+  lights.ambientGround = settings.ambientGround;
+  for (Light* l : rs.lights) {
+    if (lights.count >= 4) break;
+    lights.dir[lights.count] = l->object().forward();
+    lights.color[lights.count++] = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
+  }
+  if (rs.lights.empty()) {
+    // A scene without lights gets a soft key light rather than flat ambient.
+    lights.dir[0] = normalizeSafe(Vec3(0.35f, -0.8f, 0.5f));
+    lights.color[0] = Vec3(0.85f);
+    lights.count = 1;
+  }
+  // Highlights and detail follow the main camera (split views look from nearly the same place).
+  Vec3 eye(0);
+  float pxPerUnit = float(h_);
+  if (Camera* main = Camera::main(app_)) {
+    eye = main->object().position();
+    pxPerUnit = 0.5f * main->viewport.w * float(h_) /
+                std::tan(0.5f * clamp(main->fieldOfView, 1.0f, 179.0f) * kDeg2Rad);
+  }
+  meshes_.prepare(app_, lights, eye, pxPerUnit);
+  meshesUploaded_ = false;
+}
+
+void GlRenderer::drawCamera(const Camera& cam) {
+  const Vec4& v = cam.viewport;
+  const int x0 = clamp(int(std::lround(v.x * float(w_))), 0, w_);
+  const int y0 = clamp(int(std::lround(v.y * float(h_))), 0, h_);
+  const int x1 = clamp(int(std::lround((v.x + v.z) * float(w_))), 0, w_);
+  const int y1 = clamp(int(std::lround((v.y + v.w) * float(h_))), 0, h_);
+  if (x1 <= x0 || y1 <= y0) return;
+  ++stats_.cameras;
+  drawnViewports_.push_back(Vec4(float(x0), float(y0), float(x1 - x0), float(y1 - y0)));
+  glViewport(x0, y0, x1 - x0, y1 - y0);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  const Mat4 view = cam.viewMatrix();
+  const Mat4 proj = cam.projectionMatrix(float(x1 - x0) / float(y1 - y0));
+  const Mat4 vp = proj * view;
+  glDepthMask(GL_TRUE);
+  // The frame starts fully cleared; a camera only clears depth again where an earlier camera
+  // drew (a scissored clear costs a software rasteriser a full pass). Its background (sky or
+  // solid colour) is drawn after its meshes, at the far plane, so only empty pixels pay for it.
+  const Vec4 mine(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+  bool overlaps = false;
+  for (size_t i = 0; i + 1 < drawnViewports_.size(); ++i) {
+    const Vec4& o = drawnViewports_[i];
+    if (mine.x < o.x + o.z && o.x < mine.x + mine.z && mine.y < o.y + o.w && o.y < mine.y + mine.w)
+      overlaps = true;
+  }
+  if (overlaps && cam.clearFlags != Camera::ClearFlags::Nothing) glClear(GL_DEPTH_BUFFER_BIT);
+
+  const Vec3 camPos = cam.object().position();
+  size_t opaque = 0;
+  meshes_.cull(vp, camPos, cam.object().forward(), cam.orthographic, cam.cullingMask, indices_,
+               opaque);
+  stats_.instances += meshes_.lastDrawn();
+  if (!indices_.empty()) {
+    glUseProgram(meshProg_.id);
+    glUniformMatrix4fv(meshProg_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glBindVertexArray(meshVao_);
+    if (!meshesUploaded_) {  // once per frame, shared by every camera
+      const auto& verts = meshes_.vertices();
+      const GLsizeiptr bytes = GLsizeiptr(verts.size() * sizeof(LitVertex));
+      glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+      glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
+      meshesUploaded_ = true;
+    }
+    const GLsizeiptr bytes = GLsizeiptr(indices_.size() * 4);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices_.data());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
+    glDisable(GL_BLEND);
+    if (opaque > 0) {
+      glDrawElements(GL_TRIANGLES, GLsizei(opaque), GL_UNSIGNED_INT, nullptr);
+      ++stats_.drawCalls;
+    }
+    if (indices_.size() > opaque) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glDrawElements(GL_TRIANGLES, GLsizei(indices_.size() - opaque), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(opaque * 4));
+      ++stats_.drawCalls;
+      glDepthMask(GL_TRUE);
+    }
+    glDisable(GL_CULL_FACE);
+  }
+
+  if (cam.clearFlags == Camera::ClearFlags::Skybox ||
+      cam.clearFlags == Camera::ClearFlags::SolidColor) {
+    const RenderSettings& rs = RenderSettings::of(app_);
+    const bool solid = cam.clearFlags == Camera::ClearFlags::SolidColor;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProg_.id);
+    glUniformMatrix4fv(skyProg_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(vp)));
+    setColor3(skyProg_.top, solid ? cam.clearColor : rs.skyTop);
+    setColor3(skyProg_.horizon, solid ? cam.clearColor : rs.skyHorizon);
+    setColor3(skyProg_.ground, solid ? cam.clearColor : rs.skyGround);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    glDepthMask(GL_TRUE);
+  }
+
+  worldQuads_.build(cam, worldBatch_);
+  if (!worldBatch_.vertices.empty()) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);  // blended: test against meshes, do not hide each other
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    drawQuads(worldBatch_, vp);
+    glDepthMask(GL_TRUE);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::drawFrontEnd() {
+  const float unit = std::max(1.0f, float(std::min(w_, h_)) / 405.0f);
+  if (overlay.reticle) {
+    Plane2D pl;
+    for (const Vec4& v : drawnViewports_) {
+      const float cx = v.x + v.z * 0.5f, cy = v.y + v.w * 0.5f, r = 4 * unit;
+      overlayBatch_.rect(pl, cx - r - unit, cy - r - unit, 2 * (r + unit), 2 * (r + unit), r + unit,
+                         Color{0, 0, 0, 0.5f});
+      overlayBatch_.rect(pl, cx - r, cy - r, 2 * r, 2 * r, r, Color{1, 1, 1, 0.9f});
+    }
+  }
+  if (!overlay.help.empty()) {
+    TextParams p;
+    p.size = 11 * unit;
+    p.width = float(w_) - 12 * unit;
+    p.hAlign = 1;
+    p.vAlign = 2;
+    p.color = Color{1, 1, 1, 0.95f};
+    frontEndLayout_.run(fonts_, overlay.help, p);
+    const float h = frontEndLayout_.contentHeight() + 8 * unit;
+    Plane2D pl;
+    overlayBatch_.rect(pl, 0, 0, float(w_), h, 0, Color{0, 0, 0, 0.55f});
+    pl.origin = Vec3(6 * unit, 4 * unit, 0);
+    overlayBatch_.text(pl, frontEndLayout_, atlas_);
+  }
+}
+
+void GlRenderer::render() {
+  if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return;
+  stats_ = RenderStats{};
+  atlas_.beginFrame();
+  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  RenderScene& rs = RenderScene::of(app_);
+  prepareMeshes();
+  cameras_.clear();
+  for (Camera* c : rs.cameras)
+    if (c->isActiveAndEnabled()) cameras_.push_back(c);
+  for (size_t i = 1; i < cameras_.size(); ++i)  // stable: equal depths keep enable order
+    for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
+      std::swap(cameras_[j - 1], cameras_[j]);
+  drawnViewports_.clear();
+  for (Camera* c : cameras_) {
+    drawCamera(*c);
+    glFlush();  // lets a software rasteriser's threads start on this view while the next is set up
+  }
+
+  // The interface over every camera, in pixels.
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  overlayBatch_.clear();
+  painter_.paintOverlay(w_, h_, overlayBatch_);
+  drawFrontEnd();
+  drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));
+  glDisable(GL_BLEND);
+
+  if (ctx_ && samples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fboMs_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fboResolve_);
+    glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindVertexArray(0);
+}
+
+}  // namespace
+
+std::unique_ptr<RenderSystem> RenderSystem::createOffscreen(App& app, int width, int height,
+                                                            std::string& error, int msaa) {
+  auto ctx = createSurfacelessContext(error);
+  if (!ctx) return nullptr;
+  auto r = std::make_unique<GlRenderer>(app, std::move(ctx));
+  if (!r->init(width, height, msaa, error)) return nullptr;
+  return r;
+}
+
+std::unique_ptr<RenderSystem> RenderSystem::createForCurrentContext(App& app, std::string& error) {
+  auto r = std::make_unique<GlRenderer>(app, nullptr);
+  if (!r->init(1, 1, 0, error)) return nullptr;
+  return r;
+}
+
+RenderSystem& RenderSystem::install(App& app, std::unique_ptr<RenderSystem> r) {
+  uninstall(app);
+  RenderSystem& ref = *r;
+  app.installModule<RenderSystem>(std::move(r));
+  app.world().addSubsystem(&ref);
+  return ref;
+}
+
+void RenderSystem::uninstall(App& app) {
+  if (RenderSystem* old = app.module<RenderSystem>()) {
+    app.world().removeSubsystem(old);
+    app.installModule<RenderSystem>(nullptr);
+  }
+}
+
+RenderSystem* RenderSystem::of(App& app) {
+  return app.module<RenderSystem>();
+}
+
+}  // namespace gz

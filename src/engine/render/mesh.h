@@ -1,0 +1,32 @@
+// Geometry of the built-in primitive meshes, made once on the CPU. Triangles wind so that
+// cross(b - a, c - a) points out of the surface.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/render.h"
+
+namespace gz {
+
+struct MeshVertex {
+  float px, py, pz;
+  float nx, ny, nz;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+constexpr int kPrimitiveCount = 6;
+
+/// Builds the mesh of primitive p; detail 1 and 2 are coarser versions of the curved ones
+/// (for meshes that cover few pixels).
+MeshData buildPrimitive(PrimitiveMesh p, int detail = 0);
+/// Radius of the primitive's bounding sphere about its origin, in its own units.
+float primitiveBoundRadius(PrimitiveMesh p);
+/// Name of p as scene files spell it ("Cube", ...).
+const char* primitiveName(PrimitiveMesh p);
+
+}  // namespace gz

@@ -1,0 +1,150 @@
+// The daily and extra bonus: 25 gems each per calendar day (by the date text of the hub
+// start); the extra bonus opens once the game clock reaches BonusTime.
+#include <cstdio>
+
+#include "engine/app.h"
+#include "hub/home_controller.h"
+#include "hub/hub_util.h"
+
+namespace gz {
+
+using hub::setShown;
+using hub::shown;
+
+namespace {
+
+constexpr int kBonusGems = 25;
+
+/// Writes "m:s" into buf without leading zeros; returns buf.
+const char* formatTime(int secs, char (&buf)[32]) {
+  std::snprintf(buf, sizeof buf, "%d:%d", secs / 60, secs % 60);
+  return buf;
+}
+
+/// Puts the countdown text into t; the string keeps its buffer, so this allocates nothing.
+void writeTime(Text* t, int secs) {
+  if (!t) return;
+  char buf[32];
+  t->text.assign(formatTime(secs, buf));
+}
+
+}  // namespace
+
+std::string HomeController::GetFormattedTime(int secs) {
+  char buf[32];
+  return formatTime(secs, buf);
+}
+
+void HomeController::DailyBonus() {
+  Prefs& prefs = app().prefs();
+  daily = prefs.getInt(saved::dayKey(date, DALILY));
+  extra = prefs.getInt(saved::dayKey(date, EXTRA));
+
+  if (daily != 0 && extra != 0) {
+    setShown(DailyClaimButtonStore, false);
+    setShown(DailyCollectedStore, true);
+    setShown(ExtraClaimButtonStore, false);
+    setShown(ExtraTimerOnStore, false);
+    setShown(ExtraCollectedStore, true);
+    return;
+  }
+
+  setShown(DailyBonusDialog, true);
+  setShown(DailyClaimButton, daily == 0);
+  setShown(DailyClaimButtonStore, daily == 0);
+  setShown(DailyCollected, daily != 0);
+  setShown(DailyCollectedStore, daily != 0);
+
+  if (extra != 0) {
+    setShown(ExtraClaimButton, false);
+    setShown(ExtraBonusHint, false);
+    setShown(ExtraTimerOnDialog, false);
+    setShown(ExtraCollected, true);
+    setShown(ExtraClaimButtonStore, false);
+    setShown(ExtraTimerOnStore, false);
+    setShown(ExtraCollectedStore, true);
+  } else if (PassTime < BonusTime) {
+    const int left = BonusTime - PassTime;
+    setShown(ExtraClaimButton, false);
+    setShown(ExtraBonusHint, true);
+    setShown(ExtraTimerOnDialog, true);
+    writeTime(ExtraTimerOnDialog.get(), left);
+    shownOnDialog_ = left;
+    setShown(ExtraCollected, false);
+    setShown(ExtraClaimButtonStore, false);
+    setShown(ExtraTimerOnStore, true);
+    writeTime(ExtraTimerOnStore.get(), left);
+    shownOnStore_ = left;
+    setShown(ExtraCollectedStore, false);
+  } else {
+    setShown(ExtraClaimButton, true);
+    setShown(ExtraBonusHint, false);
+    setShown(ExtraTimerOnDialog, false);
+    setShown(ExtraCollected, false);
+    setShown(ExtraClaimButtonStore, true);
+    setShown(ExtraTimerOnStore, false);
+    setShown(ExtraCollectedStore, false);
+  }
+}
+
+void HomeController::updateExtraCountdown() {
+  if (extra != 0 || PassTime >= BonusTime) return;
+  PassTime = int(app().time().time);
+  if (PassTime >= BonusTime) {
+    DailyBonus();  // opens the dialog with the extra claim button
+    return;
+  }
+  // Each text changes only when its second does, or when it comes into view.
+  const int left = BonusTime - PassTime;
+  if (left != shownOnDialog_ && shown(DailyBonusDialog)) {
+    writeTime(ExtraTimerOnDialog.get(), left);
+    shownOnDialog_ = left;
+  }
+  if (left != shownOnStore_ && NavigationPanels.size() > 2 && shown(NavigationPanels[2])) {
+    writeTime(ExtraTimerOnStore.get(), left);
+    shownOnStore_ = left;
+  }
+}
+
+void HomeController::ClaimDailyBonus() {
+  Prefs& prefs = app().prefs();
+  const std::string key = saved::dayKey(date, DALILY);
+  // The buttons hide once claimed, but a double tap in one frame or a scripted call could
+  // still reach here: a second claim on the same day pays nothing.
+  if (prefs.getInt(key) != 0) {
+    app().log().info("ClaimDailyBonus: already claimed for " + date);
+  } else {
+    Gems += kBonusGems;
+    showWallet();
+    prefs.setInt(GEMS, Gems);
+    prefs.setInt(key, 1);
+    prefs.flush();
+  }
+  setShown(DailyClaimButton, false);
+  setShown(DailyClaimButtonStore, false);
+  setShown(DailyCollected, true);
+  setShown(DailyCollectedStore, true);
+}
+
+void HomeController::ClaimExtraBonus() {
+  Prefs& prefs = app().prefs();
+  const std::string key = saved::dayKey(date, EXTRA);
+  if (prefs.getInt(key) != 0) {
+    app().log().info("ClaimExtraBonus: already claimed for " + date);
+  } else {
+    Gems += kBonusGems;
+    showWallet();
+    prefs.setInt(GEMS, Gems);
+    prefs.setInt(key, 1);
+    prefs.flush();
+  }
+  setShown(ExtraClaimButton, false);
+  setShown(ExtraBonusHint, false);
+  setShown(ExtraTimerOnDialog, false);
+  setShown(ExtraCollected, true);
+  setShown(ExtraClaimButtonStore, false);
+  setShown(ExtraTimerOnStore, false);
+  setShown(ExtraCollectedStore, true);
+}
+
+}  // namespace gz
