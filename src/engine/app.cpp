@@ -15,7 +15,7 @@ static bool isDir(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-static std::string findAssets(const std::string& given) {
+std::string findAssetDir(const std::string& given) {
   if (!given.empty()) return given;
   if (const char* env = std::getenv("GAZEHUB_ASSETS")) return env;
   char buf[4096];
@@ -37,7 +37,7 @@ App::App(AppOptions options)
     : options_(std::move(options)),
       random_(options_.seed ? Random(*options_.seed) : Random()),
       world_(this) {
-  assetDir_ = findAssets(options_.assetDir);
+  assetDir_ = findAssetDir(options_.assetDir);
   log_.setQuiet(options_.quietLog);
   world_.setLogSink([this](const std::string& m) { log_.error(m); });
   if (options_.today) clock_.setToday(*options_.today);

@@ -100,6 +100,10 @@ class App {
   std::unique_ptr<SceneManager> scenes_;
 };
 
+/// The asset directory: given when not empty, else $GAZEHUB_ASSETS, else next to the binary,
+/// else the source tree's.
+std::string findAssetDir(const std::string& given);
+
 /// Registers the engine's own component classes (colliders, cameras, UI, ...) with r.
 void registerEngineComponents(Registry& r);
 
