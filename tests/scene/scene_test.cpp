@@ -130,6 +130,8 @@ struct BadCase {
   std::vector<std::string> mentions;  // each must appear in the error
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneErrors : public SceneTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(SceneErrors, AreReportedWithPlaceAndLeaveTheRunningSceneAlone) {
