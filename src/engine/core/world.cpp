@@ -140,7 +140,9 @@ void World::tickList(std::vector<Component*>& list, uint8_t bit, F&& call) {
   const size_t n = list.size();  // components added during the pass wait for the next one
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (!c || !c->state_.started || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+    // enabledCalled is "enabled, awake and active in the hierarchy", kept on the component so
+    // the check touches no other memory.
+    if (!c || !c->state_.started || !c->state_.enabledCalled) continue;
     call(*c);
     if (c->notTicked_ & bit) {
       list[i] = nullptr;  // does not override this hook: never tick it again
