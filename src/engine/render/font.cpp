@@ -153,42 +153,42 @@ const FontFile* Fonts::face(int f) {
   if (f < 0 || f >= kFaceCount) return nullptr;
   if (tried_[f]) return faces_[f];
   tried_[f] = true;
-  const FaceSpec& spec = kFaces[f];
+  const FaceSpec& face = kFaces[f];
   std::vector<std::string> where = dirs_;
   if (const char* env = std::getenv("GAZEHUB_FONT_DIR"); env && *env && systemToo_)
     where.insert(where.begin(), env);
   if (app_ && systemToo_) where.push_back(app_->assetDir() + "/fonts");
   std::string path;
   for (const auto& d : where)
-    if (path.empty()) path = findIn(d, spec.file, 0);
+    if (path.empty()) path = findIn(d, face.file, 0);
   std::string looked;
   for (const auto& d : where) looked += (looked.empty() ? "" : ", ") + d;
   if (path.empty() && systemToo_) {
     // Debian's own folders first, then whatever fontconfig knows.
     for (const char* d : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/wqy"})
-      if (path.empty()) path = findIn(d, spec.file, 0);
+      if (path.empty()) path = findIn(d, face.file, 0);
     for (const char* d : {"/usr/share/fonts", "/usr/local/share/fonts"})
-      if (path.empty()) path = findIn(d, spec.file, 4);
+      if (path.empty()) path = findIn(d, face.file, 4);
     if (path.empty())
       if (const char* home = std::getenv("HOME"))
-        path = findIn(std::string(home) + "/.local/share/fonts", spec.file, 3);
+        path = findIn(std::string(home) + "/.local/share/fonts", face.file, 3);
 #ifndef __EMSCRIPTEN__
-    if (path.empty()) path = findWithFontconfig(spec.file);
+    if (path.empty()) path = findWithFontconfig(face.file);
 #endif
     looked += std::string(looked.empty() ? "" : ", ") +
               "/usr/share/fonts, /usr/local/share/fonts, fontconfig";
   }
   if (path.empty()) {
-    report(std::string("face:") + spec.name, std::string("font ") + spec.name + ": " + spec.file +
+    report(std::string("face:") + face.name, std::string("font ") + face.name + ": " + face.file +
                                                  " not found (looked in " + looked +
-                                                 "); install the Debian package " + spec.package);
+                                                 "); install the Debian package " + face.package);
     return nullptr;
   }
   std::string error;
   faces_[f] = loadFile(path, error);
   if (!faces_[f])
-    report(std::string("face:") + spec.name, std::string("font ") + spec.name + ": " + error +
-                                                 "; reinstall the Debian package " + spec.package);
+    report(std::string("face:") + face.name, std::string("font ") + face.name + ": " + error +
+                                                 "; reinstall the Debian package " + face.package);
   return faces_[f];
 }
 

@@ -595,27 +595,27 @@ class Parser {
         if (!info) return fail("components", "unknown component \"" + type + "\"");
         if (!info->create) return fail("components", "component \"" + type + "\" is abstract");
         // An instance's entry overrides the template's first component of that type.
-        ComponentSpec* spec = nullptr;
+        ComponentSpec* entry = nullptr;
         for (auto& existing : n->components)
           if (existing.info == info) {
-            spec = &existing;
+            entry = &existing;
             break;
           }
-        if (!spec) {
+        if (!entry) {
           n->components.push_back(ComponentSpec{info});
-          spec = &n->components.back();
+          entry = &n->components.back();
         }
         auto setField = [&](const std::string& key, const json& value) {
           if (!info->field(key)) return false;
-          spec->fields[key] = value;
-          spec->origin[key] = {depthInTemplate, file};
+          entry->fields[key] = value;
+          entry->origin[key] = {depthInTemplate, file};
           return true;
         };
         for (auto it = c.begin(); it != c.end(); ++it) {
           if (it.key() == "type") continue;
           if (it.key() == "enabled") {
             if (!it.value().is_boolean()) return fail("enabled", "expected true or false");
-            spec->enabled = it.value().get<bool>();
+            entry->enabled = it.value().get<bool>();
             continue;
           }
           // "fields" holds values whose names clash with the keys above (an Image's "type").
@@ -706,7 +706,7 @@ void fillFields(App& app, std::vector<std::pair<const SceneNode*, Object*>>& mad
     chainOf(obj, r.objChain);
     for (size_t i = 0; i < node->components.size(); ++i) {
       const ComponentSpec& c = node->components[i];
-      // Components of the object in order; the spec order matches the creation order.
+      // Components of the object in order; the entry order matches the creation order.
       Component* comp = i < obj->components().size() ? obj->components()[i].get() : nullptr;
       if (!comp) continue;
       for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
