@@ -115,6 +115,7 @@ const std::vector<BenchCase>& benchCases() {
       {"empty", benchEmpty},
       {"nodes1000", benchNodes1000},
       {"startup", benchStartup},
+      {"shooter", benchShooter},
       {"render", benchRender},
   };
   return cases;

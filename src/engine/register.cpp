@@ -1,5 +1,7 @@
 // The engine's own component classes. Each module registers its classes here.
 #include "engine/app.h"
+#include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
@@ -7,6 +9,8 @@ namespace gz {
 
 void registerEngineComponents(Registry& r) {
   registerUiComponents(r);
+  registerPhysicsComponents(r);
+  registerNavComponents(r);
   registerRenderComponents(r);
 }
 

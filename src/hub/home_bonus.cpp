@@ -106,20 +106,24 @@ void HomeController::updateExtraCountdown() {
   }
 }
 
-void HomeController::ClaimDailyBonus() {
+void HomeController::payBonus(const char* suffix, const char* claim) {
   Prefs& prefs = app().prefs();
-  const std::string key = saved::dayKey(date, DALILY);
+  const std::string key = saved::dayKey(date, suffix);
   // The buttons hide once claimed, but a double tap in one frame or a scripted call could
   // still reach here: a second claim on the same day pays nothing.
   if (prefs.getInt(key) != 0) {
-    app().log().info("ClaimDailyBonus: already claimed for " + date);
-  } else {
-    Gems += kBonusGems;
-    showWallet();
-    prefs.setInt(GEMS, Gems);
-    prefs.setInt(key, 1);
-    prefs.flush();
+    app().log().info(std::string(claim) + ": already claimed for " + date);
+    return;
   }
+  Gems += kBonusGems;
+  showWallet();
+  prefs.setInt(GEMS, Gems);
+  prefs.setInt(key, 1);
+  prefs.flush();
+}
+
+void HomeController::ClaimDailyBonus() {
+  payBonus(DALILY, "ClaimDailyBonus");
   setShown(DailyClaimButton, false);
   setShown(DailyClaimButtonStore, false);
   setShown(DailyCollected, true);
@@ -127,17 +131,7 @@ void HomeController::ClaimDailyBonus() {
 }
 
 void HomeController::ClaimExtraBonus() {
-  Prefs& prefs = app().prefs();
-  const std::string key = saved::dayKey(date, EXTRA);
-  if (prefs.getInt(key) != 0) {
-    app().log().info("ClaimExtraBonus: already claimed for " + date);
-  } else {
-    Gems += kBonusGems;
-    showWallet();
-    prefs.setInt(GEMS, Gems);
-    prefs.setInt(key, 1);
-    prefs.flush();
-  }
+  payBonus(EXTRA, "ClaimExtraBonus");
   setShown(ExtraClaimButton, false);
   setShown(ExtraBonusHint, false);
   setShown(ExtraTimerOnDialog, false);

@@ -134,6 +134,8 @@ class HomeController : public Component {
   void showWallet();
   void updateNavigationHighlight();
   void updateExtraCountdown();
+  /// Adds one bonus to the wallet and marks it claimed under today's day key, once a day.
+  void payBonus(const char* suffix, const char* claim);
   void updateCover(float dt);
   bool dialogBlocksPlay() const;
   /// The control that was pressed to call op with arg: the UI's selected control when it is

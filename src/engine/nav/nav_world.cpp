@@ -1,0 +1,556 @@
+// Navigation on Detour: one mesh per app, one path corridor per agent.
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourPathCorridor.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/app.h"
+#include "engine/nav/nav.h"
+#include "engine/nav/navmesh_build.h"
+#include "engine/physics/physics.h"
+
+namespace gz {
+
+namespace {
+
+constexpr int kMaxPath = 256;      // polygons in a corridor
+constexpr int kMaxStraight = 128;  // corners measured for remainingDistance
+constexpr int kMaxCorners = 4;     // corners looked at for steering
+constexpr int kMaxNodes = 4096;    // search nodes of a path query
+constexpr float kArrived = 1e-3f;  // closer than this to the destination counts as there
+constexpr float kAgentExtents[3] = {2, 4, 2};
+constexpr float kTargetExtents[3] = {10, 20, 10};
+
+inline const float* ptr(const Vec3& v) {
+  return &v.x;
+}
+inline Vec3 vec(const float* f) {
+  return Vec3(f[0], f[1], f[2]);
+}
+inline Vec3 flat(Vec3 v) {
+  v.y = 0;
+  return v;
+}
+
+struct AgentSlot {
+  NavMeshAgent* agent = nullptr;  // null: free
+  dtPathCorridor corridor;
+  bool onMesh = false;
+  int meshGeneration = -1;  // the build the corridor belongs to
+  Vec3 lastWritten{0};      // where we last put the agent (on the mesh)
+  Vec3 plannedTarget{0};    // the destination of the last full path search
+};
+
+}  // namespace
+
+struct NavMeshWorld::Impl {
+  explicit Impl(App& a) : app(a) {}
+  ~Impl() { dropMesh(); }
+
+  App& app;
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  int generation = 0;
+  bool hasBuilt = false;
+  uint32_t builtVersion = 0;
+  bool failed = false;
+  uint32_t failedVersion = 0;
+  double buildMs = 0;
+  int polygons = 0;
+  std::vector<std::unique_ptr<AgentSlot>> agents;
+  std::vector<int> freeAgents;
+  // Query scratch, so steps allocate nothing.
+  dtPolyRef path[kMaxPath];
+  float straight[kMaxStraight * 3];
+  float corners[kMaxCorners * 3];
+  unsigned char cornerFlags[kMaxCorners];
+  dtPolyRef cornerPolys[kMaxCorners];
+
+  void dropMesh() {
+    if (query) dtFreeNavMeshQuery(query);
+    if (mesh) dtFreeNavMesh(mesh);
+    query = nullptr;
+    mesh = nullptr;
+  }
+
+  uint32_t walkableVersion() const {
+    const PhysicsWorld* pw = app.module<PhysicsWorld>();
+    return pw ? pw->walkableVersion() : 0;
+  }
+
+  NavMeshBuildSettings sceneSettings(const NavMeshBuildSettings& fallback) {
+    std::vector<NavMeshSettings*> found;
+    for (Object* r : app.world().roots()) r->getAllInChildren(found);
+    for (NavMeshSettings* s : found)
+      if (s->isActiveAndEnabled()) return s->settings();
+    return fallback;
+  }
+
+  static void gather(App& app, NavGeometry& g) {
+    std::vector<Collider*> colliders;
+    for (Object* r : app.world().roots()) r->getAllInChildren(colliders);
+    std::vector<Vec3> verts;
+    std::vector<int> idx;
+    for (Collider* c : colliders) {
+      if (!c->isActiveAndEnabled() || c->isTrigger || dynamic_cast<CharacterController*>(c))
+        continue;
+      if (c->object().get<Rigidbody>()) continue;  // moving things are not ground
+      verts.clear();
+      idx.clear();
+      c->appendTriangles(verts, idx);
+      const int base = int(g.verts.size() / 3);
+      for (const Vec3& v : verts) g.verts.insert(g.verts.end(), {v.x, v.y, v.z});
+      for (int i : idx) g.tris.push_back(base + i);
+      g.walkable.insert(g.walkable.end(), idx.size() / 3, c->walkable ? 1 : 0);
+    }
+  }
+
+  bool build(const NavMeshBuildSettings& fallback) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const uint32_t version = walkableVersion();
+    NavGeometry g;
+    gather(app, g);
+    NavMeshData data;
+    std::string error;
+    const NavMeshBuildSettings st = sceneSettings(fallback);
+    bool ok = buildNavMeshData(g, st, data, error);
+    dtNavMesh* fresh = nullptr;
+    if (ok) {
+      fresh = dtAllocNavMesh();
+      if (!fresh || dtStatusFailed(fresh->init(data.bytes, data.size, DT_TILE_FREE_DATA))) {
+        error = "the navigation library refused the mesh";
+        ok = false;
+        if (fresh) dtFreeNavMesh(fresh);
+        freeNavMeshData(data);
+      }
+    }
+    ++generation;  // agents find their place again on the new mesh (or lose it)
+    dropMesh();
+    if (!ok) {
+      app.log().error("navigation mesh: " + error);
+      hasBuilt = false;
+      failed = true;
+      failedVersion = version;
+      polygons = 0;
+      return false;
+    }
+    mesh = fresh;
+    query = dtAllocNavMeshQuery();
+    query->init(mesh, kMaxNodes);
+    hasBuilt = true;
+    builtVersion = version;
+    failed = false;
+    polygons = data.polygons;
+    buildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    app.log().info("navigation mesh: " + std::to_string(polygons) + " polygons in " +
+                   std::to_string(int(buildMs + 0.5)) + " ms");
+    return true;
+  }
+
+  bool ensureBuilt(const NavMeshBuildSettings& fallback) {
+    const uint32_t version = walkableVersion();
+    if (hasBuilt && version == builtVersion) return true;
+    if (failed && version == failedVersion) return false;  // tried for this geometry already
+    return build(fallback);
+  }
+
+  AgentSlot* slotOf(const NavMeshAgent& a) {
+    if (a.handle_ < 0 || size_t(a.handle_) >= agents.size() ||
+        agents[size_t(a.handle_)]->agent != &a)
+      return nullptr;
+    return agents[size_t(a.handle_)].get();
+  }
+
+  bool nearest(const Vec3& p, const float* extents, dtPolyRef& ref, Vec3& out) const {
+    ref = 0;
+    float at[3];
+    if (dtStatusFailed(query->findNearestPoly(ptr(p), extents, &filter, &ref, at)) || !ref)
+      return false;
+    out = vec(at);
+    return true;
+  }
+
+  /// Puts the agent at the nearest point of the mesh to p (and its object there too).
+  bool place(AgentSlot& s, const Vec3& p) {
+    NavMeshAgent& a = *s.agent;
+    dtPolyRef ref;
+    Vec3 at;
+    s.onMesh = false;
+    if (!nearest(p, kAgentExtents, ref, at)) {
+      if (!a.warnedOff_)
+        app.log().error("NavMeshAgent on " + a.object().path() + ": not near the navigation mesh");
+      a.warnedOff_ = true;
+      return false;
+    }
+    a.warnedOff_ = false;
+    s.corridor.reset(ref, ptr(at));
+    s.onMesh = true;
+    s.meshGeneration = generation;
+    s.lastWritten = at;
+    a.object().setPosition(at + kUp * a.baseOffset);
+    return true;
+  }
+
+  void refreshRemaining(AgentSlot& s) {
+    NavMeshAgent& a = *s.agent;
+    const Vec3 pos = vec(s.corridor.getPos()), target = vec(s.corridor.getTarget());
+    // Heights on the mesh come from two samplings (position and target) that can differ by a
+    // hair: arrival is judged across the ground.
+    if (length(flat(target - pos)) < kArrived && std::fabs(target.y - pos.y) < 0.5f) {
+      a.remaining_ = 0;
+      a.steering_ = target;
+      return;
+    }
+    int n = 0;
+    query->findStraightPath(ptr(pos), ptr(target), s.corridor.getPath(), s.corridor.getPathCount(),
+                            straight, nullptr, nullptr, &n, kMaxStraight);
+    float total = 0;
+    for (int i = 1; i < n; ++i)
+      total += distance(vec(&straight[3 * (i - 1)]), vec(&straight[3 * i]));
+    a.remaining_ = total;
+    a.steering_ = n > 1 ? vec(&straight[3]) : target;
+  }
+
+  /// A path from the agent to end (on the mesh, in polygon endRef): a cheap nudge of the
+  /// current one when the destination only moved a little (a chased target), else a search.
+  bool plan(AgentSlot& s, dtPolyRef endRef, const Vec3& end, bool allowNudge) {
+    NavMeshAgent& a = *s.agent;
+    if (allowNudge && a.hasPath_ && s.corridor.getPathCount() > 0 &&
+        distance(end, s.plannedTarget) < 1.0f) {
+      s.corridor.moveTargetPosition(ptr(end), query, &filter);
+      if (distance(vec(s.corridor.getTarget()), end) < kArrived) {
+        a.destination_ = end;
+        refreshRemaining(s);
+        return true;
+      }
+    }
+    int n = 0;
+    const dtStatus st = query->findPath(s.corridor.getFirstPoly(), endRef, s.corridor.getPos(),
+                                        ptr(end), &filter, path, &n, kMaxPath);
+    if (dtStatusFailed(st) || n == 0) {
+      a.hasPath_ = false;
+      a.status_ = NavMeshAgent::PathStatus::Invalid;
+      a.remaining_ = 0;
+      return false;
+    }
+    Vec3 reach = end;
+    const bool partial = path[n - 1] != endRef;
+    if (partial) {
+      float at[3];
+      if (dtStatusSucceed(query->closestPointOnPoly(path[n - 1], ptr(end), at, nullptr)))
+        reach = vec(at);
+    }
+    s.corridor.setCorridor(ptr(reach), path, n);
+    s.plannedTarget = end;
+    a.hasPath_ = true;
+    a.status_ = partial ? NavMeshAgent::PathStatus::Partial : NavMeshAgent::PathStatus::Complete;
+    a.destination_ = reach;
+    refreshRemaining(s);
+    return true;
+  }
+
+  /// Makes sure the agent stands on the current mesh where its object is; false when it cannot.
+  bool settle(AgentSlot& s) {
+    NavMeshAgent& a = *s.agent;
+    const Vec3 feet = a.object().position() - kUp * a.baseOffset;
+    const bool moved = s.onMesh && distance(feet, s.lastWritten) > kArrived;  // placed by gameplay
+    if (s.onMesh && s.meshGeneration == generation && !moved) return true;
+    const bool hadPath = a.hasPath_;
+    const Vec3 dest = a.destination_;
+    if (!place(s, feet)) {
+      a.hasPath_ = false;
+      return false;
+    }
+    if (hadPath) {
+      dtPolyRef ref;
+      Vec3 end;
+      if (nearest(dest, kAgentExtents, ref, end))
+        plan(s, ref, end, false);
+      else
+        a.hasPath_ = false;
+    }
+    return true;
+  }
+
+  void update(AgentSlot& s, float dt) {
+    NavMeshAgent& a = *s.agent;
+    if (!settle(s)) return;
+    if (!a.hasPath_ || a.isStopped || dt <= 0) {
+      if (a.isStopped || !a.hasPath_) a.velocity_ = Vec3(0);
+      return;
+    }
+    if (a.remaining_ <= std::max(a.stoppingDistance, kArrived)) {
+      a.velocity_ = Vec3(0);
+      return;
+    }
+    const Vec3 pos = vec(s.corridor.getPos());
+    int nc = s.corridor.findCorners(corners, cornerFlags, cornerPolys, kMaxCorners, query, &filter);
+    if (nc == 0) {
+      // The corridor leaves out corners within a centimetre: that is the destination itself.
+      const Vec3 target = vec(s.corridor.getTarget());
+      corners[0] = target.x;
+      corners[1] = target.y;
+      corners[2] = target.z;
+      cornerFlags[0] = DT_STRAIGHTPATH_END;
+      nc = 1;
+    }
+    const Vec3 steer = vec(corners);
+    a.steering_ = steer;
+    float want = a.speed;
+    if (a.autoBraking)
+      want = std::min(want, std::sqrt(2 * std::max(a.acceleration, 0.01f) *
+                                      std::max(a.remaining_ - a.stoppingDistance, 0.0f)));
+    const Vec3 dir = normalizeSafe(flat(steer - pos));
+    a.velocity_ = moveTowards(a.velocity_, dir * want, std::max(a.acceleration, 0.0f) * dt);
+    Vec3 step = a.velocity_ * dt;
+    // The last corner is the destination: never step past it.
+    const bool last = nc == 1 && (cornerFlags[0] & DT_STRAIGHTPATH_END);
+    const float toSteer = length(flat(steer - pos));
+    if (last && length(flat(step)) >= toSteer) step = steer - pos;
+    s.corridor.movePosition(ptr(pos + step), query, &filter);
+    const Vec3 now = vec(s.corridor.getPos());
+    s.lastWritten = now;
+    Object& o = a.object();
+    o.setPosition(now + kUp * a.baseOffset);
+    const Vec3 heading = flat(a.velocity_);
+    if (a.updateRotation && sqrLength(heading) > 1e-4f)
+      o.setRotation(rotateTowards(o.rotation(), lookRotation(heading), a.angularSpeed * dt));
+    refreshRemaining(s);
+    if (a.remaining_ == 0) a.velocity_ = Vec3(0);
+  }
+};
+
+// --- NavMeshSettings ---
+
+NavMeshBuildSettings NavMeshSettings::settings() const {
+  NavMeshBuildSettings s;
+  s.agentRadius = agentRadius;
+  s.agentHeight = agentHeight;
+  s.agentClimb = agentClimb;
+  s.agentSlope = agentSlope;
+  s.cellSize = cellSize;
+  s.cellHeight = cellHeight;
+  return s;
+}
+
+void NavMeshSettings::reflect(ClassBuilder<NavMeshSettings>& c) {
+  c.field("agentRadius", &NavMeshSettings::agentRadius)
+      .field("agentHeight", &NavMeshSettings::agentHeight)
+      .field("agentClimb", &NavMeshSettings::agentClimb)
+      .field("agentSlope", &NavMeshSettings::agentSlope)
+      .field("cellSize", &NavMeshSettings::cellSize)
+      .field("cellHeight", &NavMeshSettings::cellHeight);
+}
+
+// --- NavMeshAgent ---
+
+namespace {
+NavMeshWorld* installedNav(const Component& c) {
+  return c.world().hasApp() ? c.app().module<NavMeshWorld>() : nullptr;
+}
+}  // namespace
+
+bool NavMeshAgent::SetDestination(const Vec3& target) {
+  if (!isActiveAndEnabled()) {
+    if (world().hasApp())
+      app().log().error("NavMeshAgent on " + object().path() + ": SetDestination while off");
+    return false;
+  }
+  NavMeshWorld* nav = installedNav(*this);
+  return nav && nav->agentSetDestination(*this, target);
+}
+
+void NavMeshAgent::ResetPath() {
+  if (NavMeshWorld* nav = installedNav(*this)) nav->agentResetPath(*this);
+}
+
+bool NavMeshAgent::Warp(const Vec3& p) {
+  NavMeshWorld* nav = isActiveAndEnabled() ? installedNav(*this) : nullptr;
+  if (!nav) {
+    object().setPosition(p + kUp * baseOffset);
+    return false;
+  }
+  return nav->agentWarp(*this, p);
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
+  NavMeshWorld* nav = installedNav(*this);
+  return nav && nav->agentOnMesh(*this);
+}
+
+void NavMeshAgent::Update() {
+  if (NavMeshWorld* nav = installedNav(*this)) nav->agentUpdate(*this, world().time().deltaTime);
+}
+
+void NavMeshAgent::OnEnable() {
+  if (!world().hasApp()) {
+    world().logError("NavMeshAgent on " + object().path() + ": navigation needs an App");
+    return;
+  }
+  NavMeshWorld::of(app()).agentEnabled(*this);
+}
+
+void NavMeshAgent::OnDisable() {
+  if (NavMeshWorld* nav = installedNav(*this)) nav->agentDisabled(*this);
+}
+
+void NavMeshAgent::OnDestroy() {
+  if (NavMeshWorld* nav = installedNav(*this)) nav->agentDestroyed(*this);
+}
+
+void NavMeshAgent::reflect(ClassBuilder<NavMeshAgent>& c) {
+  c.field("speed", &NavMeshAgent::speed)
+      .field("angularSpeed", &NavMeshAgent::angularSpeed)
+      .field("acceleration", &NavMeshAgent::acceleration)
+      .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+      .field("autoBraking", &NavMeshAgent::autoBraking)
+      .field("isStopped", &NavMeshAgent::isStopped)
+      .field("baseOffset", &NavMeshAgent::baseOffset)
+      .field("updateRotation", &NavMeshAgent::updateRotation)
+      .op("ResetPath", &NavMeshAgent::ResetPath);
+}
+
+// --- NavMeshWorld ---
+
+NavMeshWorld& NavMeshWorld::of(App& app) {
+  if (NavMeshWorld* w = app.module<NavMeshWorld>()) return *w;
+  return app.installModule(std::make_unique<NavMeshWorld>(app));
+}
+
+NavMeshWorld::NavMeshWorld(App& app) : impl_(std::make_unique<Impl>(app)) {}
+
+NavMeshWorld::~NavMeshWorld() {
+  for (auto& s : impl_->agents)
+    if (s->agent) s->agent->handle_ = -1;
+}
+
+bool NavMeshWorld::build() {
+  return impl_->build(settings);
+}
+bool NavMeshWorld::ensureBuilt() {
+  return impl_->ensureBuilt(settings);
+}
+bool NavMeshWorld::built() const {
+  return impl_->hasBuilt;
+}
+double NavMeshWorld::lastBuildMs() const {
+  return impl_->buildMs;
+}
+int NavMeshWorld::polygonCount() const {
+  return impl_->polygons;
+}
+
+bool NavMeshWorld::samplePosition(const Vec3& p, float maxDistance, Vec3& onMesh) {
+  if (!ensureBuilt() || !(maxDistance > 0)) return false;
+  const float ext[3] = {maxDistance, maxDistance, maxDistance};
+  dtPolyRef ref;
+  Vec3 at;
+  if (!impl_->nearest(p, ext, ref, at) || distance(at, p) > maxDistance) return false;
+  onMesh = at;
+  return true;
+}
+
+bool NavMeshWorld::calculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) {
+  corners.clear();
+  if (!ensureBuilt()) return false;
+  Impl& I = *impl_;
+  dtPolyRef a, b;
+  Vec3 pa, pb;
+  if (!I.nearest(from, kAgentExtents, a, pa) || !I.nearest(to, kTargetExtents, b, pb)) return false;
+  int n = 0;
+  if (dtStatusFailed(I.query->findPath(a, b, ptr(pa), ptr(pb), &I.filter, I.path, &n, kMaxPath)) ||
+      n == 0)
+    return false;
+  if (I.path[n - 1] != b) {
+    float at[3];
+    if (dtStatusSucceed(I.query->closestPointOnPoly(I.path[n - 1], ptr(pb), at, nullptr)))
+      pb = vec(at);
+  }
+  int m = 0;
+  I.query->findStraightPath(ptr(pa), ptr(pb), I.path, n, I.straight, nullptr, nullptr, &m,
+                            kMaxStraight);
+  for (int i = 0; i < m; ++i) corners.push_back(vec(&I.straight[3 * i]));
+  return true;
+}
+
+void NavMeshWorld::agentEnabled(NavMeshAgent& a) {
+  Impl& I = *impl_;
+  AgentSlot* s = I.slotOf(a);
+  if (!s) {
+    int i;
+    if (!I.freeAgents.empty()) {
+      i = I.freeAgents.back();
+      I.freeAgents.pop_back();
+    } else {
+      i = int(I.agents.size());
+      I.agents.push_back(std::make_unique<AgentSlot>());
+      I.agents.back()->corridor.init(kMaxPath);
+    }
+    s = I.agents[size_t(i)].get();
+    s->agent = &a;
+    a.handle_ = i;
+  }
+  s->onMesh = false;  // found again (where the object now is) at the next use
+}
+
+void NavMeshWorld::agentDisabled(NavMeshAgent& a) {
+  if (AgentSlot* s = impl_->slotOf(a)) s->onMesh = false;
+  a.hasPath_ = false;
+  a.remaining_ = 0;
+  a.velocity_ = Vec3(0);
+}
+
+void NavMeshWorld::agentDestroyed(NavMeshAgent& a) {
+  AgentSlot* s = impl_->slotOf(a);
+  if (!s) return;
+  s->agent = nullptr;
+  impl_->freeAgents.push_back(a.handle_);
+  a.handle_ = -1;
+}
+
+bool NavMeshWorld::agentSetDestination(NavMeshAgent& a, const Vec3& target) {
+  Impl& I = *impl_;
+  AgentSlot* s = I.slotOf(a);
+  if (!s || !ensureBuilt() || !I.settle(*s)) return false;
+  dtPolyRef ref;
+  Vec3 end;
+  if (!I.nearest(target, kAgentExtents, ref, end) && !I.nearest(target, kTargetExtents, ref, end))
+    return false;
+  return I.plan(*s, ref, end, true);
+}
+
+bool NavMeshWorld::agentWarp(NavMeshAgent& a, const Vec3& p) {
+  Impl& I = *impl_;
+  AgentSlot* s = I.slotOf(a);
+  agentResetPath(a);
+  return s && ensureBuilt() && I.place(*s, p);
+}
+
+void NavMeshWorld::agentResetPath(NavMeshAgent& a) {
+  a.hasPath_ = false;
+  a.remaining_ = 0;
+  a.velocity_ = Vec3(0);
+  a.status_ = NavMeshAgent::PathStatus::Invalid;
+}
+
+void NavMeshWorld::agentUpdate(NavMeshAgent& a, float dt) {
+  Impl& I = *impl_;
+  AgentSlot* s = I.slotOf(a);
+  if (s && ensureBuilt()) I.update(*s, dt);
+}
+
+bool NavMeshWorld::agentOnMesh(const NavMeshAgent& a) const {
+  AgentSlot* s = impl_->slotOf(a);
+  return s && s->onMesh && s->meshGeneration == impl_->generation && impl_->hasBuilt;
+}
+
+void registerNavComponents(Registry& r) {
+  r.add<NavMeshSettings, Component>("NavMeshSettings");
+  r.add<NavMeshAgent, Component>("NavMeshAgent");
+}
+
+}  // namespace gz

@@ -1,0 +1,191 @@
+// The Recast pipeline: rasterise the triangles into voxels, keep the spans an agent fits on,
+// shrink them by the agent radius, split them into regions, trace and simplify their outlines
+// into polygons with a height detail mesh, and pack the result as Detour tile data.
+#include "engine/nav/navmesh_build.h"
+
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace gz {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+/// Cells across the larger side of the area at most: a build's time grows with the cell count,
+/// so big outdoor areas are sampled coarser than the setting asks.
+constexpr float kMaxCellsAcross = 400;
+
+struct HeightfieldDel {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDel {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContoursDel {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDel {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDel {
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+}  // namespace
+
+bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
+                      std::string& error) {
+  const int nverts = int(g.verts.size() / 3), ntris = int(g.tris.size() / 3);
+  if (ntris == 0) {
+    error = "no walkable ground (mark the ground's colliders walkable)";
+    return false;
+  }
+  if (!(st.cellSize > 0) || !(st.cellHeight > 0) || !(st.agentRadius >= 0) ||
+      !(st.agentHeight > 0)) {
+    error = "cell sizes and agent height must be above 0";
+    return false;
+  }
+  // Which triangles an agent can stand on: marked walkable and flat enough.
+  const float minUp = std::cos(clamp(st.agentSlope, 0.0f, 89.9f) * kDeg2Rad);
+  std::vector<unsigned char> areas(size_t(ntris), RC_NULL_AREA);
+  bool anyWalkable = false;
+  for (int t = 0; t < ntris; ++t) {
+    if (!g.walkable[size_t(t)]) continue;
+    const float* a = &g.verts[size_t(g.tris[size_t(3 * t)]) * 3];
+    const float* b = &g.verts[size_t(g.tris[size_t(3 * t + 1)]) * 3];
+    const float* c = &g.verts[size_t(g.tris[size_t(3 * t + 2)]) * 3];
+    const Vec3 n = cross(Vec3(b[0] - a[0], b[1] - a[1], b[2] - a[2]),
+                         Vec3(c[0] - a[0], c[1] - a[1], c[2] - a[2]));
+    const float len = length(n);
+    if (len > 0 && n.y / len >= minUp) {
+      areas[size_t(t)] = RC_WALKABLE_AREA;
+      anyWalkable = true;
+    }
+  }
+  if (!anyWalkable) {
+    error = "no walkable ground (no walkable collider has a face flat enough to stand on)";
+    return false;
+  }
+
+  rcConfig cfg{};
+  rcCalcBounds(g.verts.data(), nverts, cfg.bmin, cfg.bmax);
+  cfg.cs = std::max(st.cellSize, std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]) /
+                                     kMaxCellsAcross);
+  cfg.ch = st.cellHeight;
+  cfg.walkableSlopeAngle = st.agentSlope;
+  cfg.walkableHeight = int(std::ceil(st.agentHeight / cfg.ch));
+  cfg.walkableClimb = int(std::floor(st.agentClimb / cfg.ch));
+  cfg.walkableRadius = int(std::ceil(st.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = int(12 / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = cfg.cs * 6;
+  cfg.detailSampleMaxError = cfg.ch;
+  // Room above the highest ground for the agents standing on it.
+  cfg.bmax[1] += st.agentHeight;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+  rcContext ctx(false);
+  std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                     cfg.cs, cfg.ch)) {
+    error = "out of memory for a " + std::to_string(cfg.width) + " x " +
+            std::to_string(cfg.height) + " voxel grid";
+    return false;
+  }
+  if (!rcRasterizeTriangles(&ctx, g.verts.data(), nverts, g.tris.data(), areas.data(), ntris,
+                            *solid, cfg.walkableClimb)) {
+    error = "rasterising the geometry failed";
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
+  if (!chf ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+    error = "building the compact heightfield failed";
+    return false;
+  }
+  solid.reset();
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+    error = "eroding by the agent radius failed";
+    return false;
+  }
+  // Monotone partitioning: far faster than watershed on big open ground, at the price of
+  // longer thin polygons, which paths do not mind.
+  if (!rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    error = "building regions failed";
+    return false;
+  }
+  std::unique_ptr<rcContourSet, ContoursDel> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    error = "tracing contours failed";
+    return false;
+  }
+  std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+    error = "building polygons failed";
+    return false;
+  }
+  std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                       cfg.detailSampleMaxError, *dmesh)) {
+    error = "building the height detail failed";
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    error = "no walkable ground is large enough for an agent";
+    return false;
+  }
+  if (pmesh->nverts >= 0xffff) {
+    error = "the mesh has too many vertices for one tile; raise cellSize";
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i)
+    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = st.agentHeight;
+  params.walkableRadius = st.agentRadius;
+  params.walkableClimb = st.agentClimb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  if (!dtCreateNavMeshData(&params, &out.bytes, &out.size)) {
+    error = "packing the mesh failed";
+    return false;
+  }
+  out.polygons = pmesh->npolys;
+  return true;
+}
+
+void freeNavMeshData(NavMeshData& data) {
+  if (data.bytes) dtFree(data.bytes);
+  data = NavMeshData{};
+}
+
+}  // namespace gz
