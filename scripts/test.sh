@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds with warnings as errors, and runs every test (the GL ones under
-# Xvfb and offscreen EGL), then a short benchmark pass.
+# Xvfb and offscreen EGL), then prints the benchmark figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -9,3 +9,5 @@ cmake --build --preset ci
 export SDL_AUDIODRIVER=dummy
 # Tests that need a display run under a private Xvfb server.
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset ci
+# Benchmarks are not tests, but their figures belong in every CI log.
+xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
