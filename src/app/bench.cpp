@@ -1,8 +1,9 @@
 #include "app/bench.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/boot.h"
 #include "engine/scene/scene_manager.h"
@@ -28,25 +29,6 @@ class Spinner : public Component {
   static void reflect(ClassBuilder<Spinner>& c) { c.field("velocity", &Spinner::velocity); }
 };
 
-/// A throwaway store per case, so benchmarks never touch the user's preferences.
-std::string scratchPrefs(const char* name) {
-  return "/tmp/gazehub-bench-" + std::to_string(getpid()) + "-" + name + ".sqlite";
-}
-
-AppOptions benchOptions(const char* name) {
-  AppOptions o;
-  o.prefsPath = scratchPrefs(name);
-  o.eventsInMemory = true;
-  o.quietLog = true;
-  o.seed = 1;
-  return o;
-}
-
-void removeScratch(const char* name) {
-  const std::string p = scratchPrefs(name);
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
-}
-
 BenchResult measure(const char* name, App& app, long frames) {
   for (int i = 0; i < 120; ++i) app.frame(1.0f / 60);  // warm-up: pools and lists settle
   const uint64_t a0 = allocCount();
@@ -64,13 +46,31 @@ BenchResult measure(const char* name, App& app, long frames) {
 
 }  // namespace
 
+static std::string benchScratchPrefs(const char* name) {
+  return "/tmp/gazehub-bench-" + std::to_string(getpid()) + "-" + name + ".sqlite";
+}
+
+AppOptions benchOptions(const char* name) {
+  AppOptions o;
+  o.prefsPath = benchScratchPrefs(name);
+  o.eventsInMemory = true;
+  o.quietLog = true;
+  o.seed = 1;
+  return o;
+}
+
+void removeBenchScratch(const char* name) {
+  const std::string p = benchScratchPrefs(name);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+}
+
 BenchResult benchEmpty() {
   BenchResult r;
   {
     auto app = makeApp(benchOptions("empty"));
     r = measure("empty", *app, 200000);
   }
-  removeScratch("empty");
+  removeBenchScratch("empty");
   return r;
 }
 
@@ -82,7 +82,7 @@ BenchResult benchNodes1000() {
     for (int i = 0; i < 1000; ++i) app->world().create("Node")->add<Spinner>();
     r = measure("nodes1000", *app, 20000);
   }
-  removeScratch("nodes1000");
+  removeBenchScratch("nodes1000");
   return r;
 }
 
@@ -98,7 +98,7 @@ BenchResult benchStartup() {
       app->frame(1.0f / 60);
       total += std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
     }
-    removeScratch("startup");
+    removeBenchScratch("startup");
   }
   BenchResult r;
   r.name = "startup";
@@ -112,19 +112,16 @@ BenchResult benchStartup() {
 
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
-      {"empty", benchEmpty},
-      {"nodes1000", benchNodes1000},
-      {"startup", benchStartup},
-      {"shooter", benchShooter},
-      {"render", benchRender},
+      {"empty", benchEmpty},     {"nodes1000", benchNodes1000}, {"startup", benchStartup},
+      {"shooter", benchShooter}, {"render", benchRender},
   };
   return cases;
 }
 
 std::string formatBench(const BenchResult& r) {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "case=%s frames=%ld us_per_frame=%.3f allocs_per_frame=%.3f", r.name.c_str(),
-                r.frames, r.usPerFrame, r.allocsPerFrame);
+  std::snprintf(buf, sizeof buf, "case=%s frames=%ld us_per_frame=%.3f allocs_per_frame=%.3f",
+                r.name.c_str(), r.frames, r.usPerFrame, r.allocsPerFrame);
   std::string s = buf;
   if (!r.extra.empty()) s += " " + r.extra;
   return s;

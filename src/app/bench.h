@@ -16,6 +16,13 @@ struct BenchResult {
   std::string extra;  ///< further key=value pairs for the line (e.g. "fps=72")
 };
 
+struct AppOptions;
+/// Options for a benchmark's App: a throwaway store named after the case, events in memory, a
+/// quiet log, seed 1 — so benchmarks never touch the user's preferences.
+AppOptions benchOptions(const char* name);
+/// Removes the case's throwaway store.
+void removeBenchScratch(const char* name);
+
 /// Heap allocations made by this process so far (counted by the replaced operator new).
 uint64_t allocCount();
 

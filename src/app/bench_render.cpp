@@ -134,22 +134,13 @@ void buildScene(App& app) {
   counter->add<BenchCounter>()->label = Ref<Text>(score);
 }
 
-std::string scratchPrefs() {
-  return "/tmp/gazehub-bench-" + std::to_string(getpid()) + "-render.sqlite";
-}
-
 }  // namespace
 
 BenchResult benchRender() {
   BenchResult r;
   r.name = "render";
   {
-    AppOptions o;
-    o.prefsPath = scratchPrefs();
-    o.eventsInMemory = true;
-    o.quietLog = true;
-    o.seed = 1;
-    auto app = makeApp(o);
+    auto app = makeApp(benchOptions("render"));
     app->screen().width = 1280;
     app->screen().height = 720;
     app->screen().orientation = Orientation::LandscapeLeft;
@@ -183,7 +174,7 @@ BenchResult benchRender() {
                   1e6 / r.usPerFrame, rs.stats().drawCalls, rs.stats().instances, rs.stats().quads);
     r.extra = buf;
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((scratchPrefs() + suffix).c_str());
+  removeBenchScratch("render");
   return r;
 }
 

@@ -118,10 +118,6 @@ class BenchGunner : public Component {
   static void reflect(ClassBuilder<BenchGunner>&) {}
 };
 
-std::string scratchPrefs() {
-  return "/tmp/gazehub-bench-" + std::to_string(getpid()) + "-shooter.sqlite";
-}
-
 }  // namespace
 
 BenchResult benchShooter() {
@@ -130,12 +126,7 @@ BenchResult benchShooter() {
   r.name = "shooter";
   ShooterCounts counts;
   {
-    AppOptions opts;
-    opts.prefsPath = scratchPrefs();
-    opts.eventsInMemory = true;
-    opts.quietLog = true;
-    opts.seed = 1;
-    auto app = makeApp(opts);
+    auto app = makeApp(benchOptions("shooter"));
     Registry& reg = app->registry();
     reg.add<BenchEnemy, Component>("BenchShooterEnemy");
     reg.add<BenchBullet, Component>("BenchShooterBullet");
@@ -202,7 +193,7 @@ BenchResult benchShooter() {
                   counts.rayHits - before.rayHits);
     r.extra = buf;
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((scratchPrefs() + suffix).c_str());
+  removeBenchScratch("shooter");
   return r;
 }
 

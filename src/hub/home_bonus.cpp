@@ -50,19 +50,10 @@ void HomeController::DailyBonus() {
   }
 
   setShown(DailyBonusDialog, true);
-  setShown(DailyClaimButton, daily == 0);
-  setShown(DailyClaimButtonStore, daily == 0);
-  setShown(DailyCollected, daily != 0);
-  setShown(DailyCollectedStore, daily != 0);
+  showDailyCollected(daily != 0);
 
   if (extra != 0) {
-    setShown(ExtraClaimButton, false);
-    setShown(ExtraBonusHint, false);
-    setShown(ExtraTimerOnDialog, false);
-    setShown(ExtraCollected, true);
-    setShown(ExtraClaimButtonStore, false);
-    setShown(ExtraTimerOnStore, false);
-    setShown(ExtraCollectedStore, true);
+    showExtraCollected();
   } else if (PassTime < BonusTime) {
     const int left = BonusTime - PassTime;
     setShown(ExtraClaimButton, false);
@@ -122,16 +113,14 @@ void HomeController::payBonus(const char* suffix, const char* claim) {
   prefs.flush();
 }
 
-void HomeController::ClaimDailyBonus() {
-  payBonus(DALILY, "ClaimDailyBonus");
-  setShown(DailyClaimButton, false);
-  setShown(DailyClaimButtonStore, false);
-  setShown(DailyCollected, true);
-  setShown(DailyCollectedStore, true);
+void HomeController::showDailyCollected(bool collected) {
+  setShown(DailyClaimButton, !collected);
+  setShown(DailyClaimButtonStore, !collected);
+  setShown(DailyCollected, collected);
+  setShown(DailyCollectedStore, collected);
 }
 
-void HomeController::ClaimExtraBonus() {
-  payBonus(EXTRA, "ClaimExtraBonus");
+void HomeController::showExtraCollected() {
   setShown(ExtraClaimButton, false);
   setShown(ExtraBonusHint, false);
   setShown(ExtraTimerOnDialog, false);
@@ -139,6 +128,16 @@ void HomeController::ClaimExtraBonus() {
   setShown(ExtraClaimButtonStore, false);
   setShown(ExtraTimerOnStore, false);
   setShown(ExtraCollectedStore, true);
+}
+
+void HomeController::ClaimDailyBonus() {
+  payBonus(DALILY, "ClaimDailyBonus");
+  showDailyCollected(true);
+}
+
+void HomeController::ClaimExtraBonus() {
+  payBonus(EXTRA, "ClaimExtraBonus");
+  showExtraCollected();
 }
 
 }  // namespace gz

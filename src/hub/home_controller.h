@@ -136,6 +136,10 @@ class HomeController : public Component {
   void updateExtraCountdown();
   /// Adds one bonus to the wallet and marks it claimed under today's day key, once a day.
   void payBonus(const char* suffix, const char* claim);
+  /// The daily claim buttons (dialog and store) or the collected marks.
+  void showDailyCollected(bool collected);
+  /// The extra bonus as collected, in the dialog and on the store panel.
+  void showExtraCollected();
   void updateCover(float dt);
   bool dialogBlocksPlay() const;
   /// The control that was pressed to call op with arg: the UI's selected control when it is

@@ -129,11 +129,7 @@ class HubTest : public ::testing::Test {
     prefs().flush();
   }
   /// True when some log line contains part.
-  bool logged(const std::string& part) const {
-    for (const std::string& l : app->log().lines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) const { return test::logged(*app, part); }
 
   TempDir dir;
   std::unique_ptr<App> app;

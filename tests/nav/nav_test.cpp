@@ -38,11 +38,7 @@ class NavTest : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) app.frame(1.0f / 60);
   }
-  bool logged(const std::string& part) {
-    for (const std::string& l : app.log().lines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) { return test::logged(app, part); }
 
   TempDir dir;
   App app;
@@ -166,12 +162,7 @@ TEST_F(NavTest, WithoutWalkableGroundItSaysSoOnce) {
 
 class NavSceneTest : public ::testing::Test {
  protected:
-  NavSceneTest() : app(options()) {}
-  AppOptions options() {
-    AppOptions o = dir.appOptions();
-    o.assetDir = std::string(GAZEHUB_TEST_DATA) + "/physics";
-    return o;
-  }
+  NavSceneTest() : app(dir.appOptionsWithData("physics")) {}
   TempDir dir;
   App app;
 };

@@ -79,11 +79,7 @@ class PhysicsTest : public ::testing::Test {
   }
   PhysicsProbe* probe(Object* o) { return o->add<PhysicsProbe>(); }
   PhysicsWorld& physics() { return PhysicsWorld::of(app); }
-  bool logged(const std::string& part) {
-    for (const std::string& l : app.log().lines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) { return test::logged(app, part); }
 
   TempDir dir;
   App app;

@@ -189,12 +189,7 @@ TEST(PhysicsDeterminism, TwoRunsOfTheSameSceneMatchExactly) {
 
 class PhysicsSceneTest : public ::testing::Test {
  protected:
-  PhysicsSceneTest() : app(options()) {}
-  AppOptions options() {
-    AppOptions o = dir.appOptions();
-    o.assetDir = std::string(GAZEHUB_TEST_DATA) + "/physics";
-    return o;
-  }
+  PhysicsSceneTest() : app(dir.appOptionsWithData("physics")) {}
   TempDir dir;
   App app;
 };

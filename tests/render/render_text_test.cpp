@@ -16,11 +16,7 @@ class RenderText : public ::testing::Test {
  protected:
   void SetUp() override { app_ = std::make_unique<App>(dir_.appOptions()); }
   Fonts& fonts() { return Fonts::of(*app_); }
-  bool logged(const std::string& part) {
-    for (const auto& l : app_->log().lines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) { return test::logged(*app_, part); }
   TempDir dir_;
   std::unique_ptr<App> app_;
   TextLayout layout_;

@@ -31,6 +31,12 @@ class TempDir {
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
+  /// App options whose assets are the test data folder tests/data/<folder>.
+  AppOptions appOptionsWithData(const std::string& folder) const {
+    AppOptions o = appOptions();
+    o.assetDir = std::string(GAZEHUB_TEST_DATA) + "/" + folder;
+    return o;
+  }
   /// App options for a test: a store in this directory, events in memory, a quiet log.
   AppOptions appOptions() const {
     AppOptions o;
@@ -45,5 +51,12 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// True when a line of app's debug log contains part.
+inline bool logged(App& app, const std::string& part) {
+  for (const std::string& l : app.log().lines())
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
 
 }  // namespace gz::test

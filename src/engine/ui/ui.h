@@ -77,17 +77,8 @@ class Image : public Graphic {
 /// Text in a rectangle. rich enables <b>, <i>, <color=#rrggbb> and <size=n> tags.
 class Text : public Graphic {
  public:
-  enum class Align {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight
-  };
+  /// Where the text sits in its rectangle; the same nine places as 3D text's anchor.
+  using Align = TextAnchor;
   enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
   enum class Overflow { Wrap, Overflow };
   std::string text;
