@@ -31,17 +31,7 @@ class Spinner : public Component {
 
 BenchResult measure(const char* name, App& app, long frames) {
   for (int i = 0; i < 120; ++i) app.frame(1.0f / 60);  // warm-up: pools and lists settle
-  const uint64_t a0 = allocCount();
-  const auto t0 = SteadyClock::now();
-  for (long i = 0; i < frames; ++i) app.frame(1.0f / 60);
-  const auto t1 = SteadyClock::now();
-  const uint64_t a1 = allocCount();
-  BenchResult r;
-  r.name = name;
-  r.frames = frames;
-  r.usPerFrame = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(frames);
-  r.allocsPerFrame = double(a1 - a0) / double(frames);
-  return r;
+  return measureFrames(name, frames, [&] { app.frame(1.0f / 60); });
 }
 
 }  // namespace

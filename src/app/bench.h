@@ -2,6 +2,7 @@
 //   case=<name> frames=<n> us_per_frame=<x> allocs_per_frame=<y>
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ void removeBenchScratch(const char* name);
 
 /// Heap allocations made by this process so far (counted by the replaced operator new).
 uint64_t allocCount();
+
+/// Times frames calls of frame() (after the caller's warm-up) and counts their allocations.
+template <class F>
+BenchResult measureFrames(const char* name, long frames, F&& frame) {
+  using Clock = std::chrono::steady_clock;
+  const uint64_t a0 = allocCount();
+  const auto t0 = Clock::now();
+  for (long i = 0; i < frames; ++i) frame();
+  const auto t1 = Clock::now();
+  const uint64_t a1 = allocCount();
+  BenchResult r;
+  r.name = name;
+  r.frames = frames;
+  r.usPerFrame = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(frames);
+  r.allocsPerFrame = double(a1 - a0) / double(frames);
+  return r;
+}
 
 // Cases; each builds its own App and measures steady frames after a warm-up.
 BenchResult benchEmpty();

@@ -2,7 +2,6 @@
 // split viewports, a canvas with text, 3D text and particles) drawn offscreen at 1280 x 720.
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -138,7 +137,6 @@ void buildScene(App& app) {
 
 BenchResult benchRender() {
   BenchResult r;
-  r.name = "render";
   {
     auto app = makeApp(benchOptions("render"));
     app->screen().width = 1280;
@@ -153,22 +151,13 @@ BenchResult benchRender() {
     }
     RenderSystem& rs = RenderSystem::install(*app, std::move(renderer));
     buildScene(*app);
-    using Clock = std::chrono::steady_clock;
     // Each frame waits for the GPU, as a presented frame would.
     auto frame = [&] {
       app->frame(1.0f / 60);
       rs.finish();
     };
     for (int i = 0; i < 60; ++i) frame();  // warm-up: glyphs, pools and buffers settle
-    const long frames = 300;
-    const uint64_t a0 = allocCount();
-    const auto t0 = Clock::now();
-    for (long i = 0; i < frames; ++i) frame();
-    const auto t1 = Clock::now();
-    const uint64_t a1 = allocCount();
-    r.frames = frames;
-    r.usPerFrame = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(frames);
-    r.allocsPerFrame = double(a1 - a0) / double(frames);
+    r = measureFrames("render", 300, frame);
     char buf[160];
     std::snprintf(buf, sizeof buf, "fps=%.1f draw_calls=%d instances=%d quads=%d",
                   1e6 / r.usPerFrame, rs.stats().drawCalls, rs.stats().instances, rs.stats().quads);

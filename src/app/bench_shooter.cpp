@@ -5,7 +5,6 @@
 // on the ground; a gaze ray goes out every 1/3 s. 50 physics steps a second under 60 fps frames.
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -123,7 +122,6 @@ class BenchGunner : public Component {
 BenchResult benchShooter() {
   constexpr long kWarmup = 300, kFrames = 3000;
   BenchResult r;
-  r.name = "shooter";
   ShooterCounts counts;
   {
     auto app = makeApp(benchOptions("shooter"));
@@ -178,14 +176,7 @@ BenchResult benchShooter() {
 
     for (long i = 0; i < kWarmup; ++i) app->frame(1.0f / 60);
     const ShooterCounts before = counts;
-    const uint64_t a0 = allocCount();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < kFrames; ++i) app->frame(1.0f / 60);
-    const auto t1 = std::chrono::steady_clock::now();
-    const uint64_t a1 = allocCount();
-    r.frames = kFrames;
-    r.usPerFrame = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(kFrames);
-    r.allocsPerFrame = double(a1 - a0) / double(kFrames);
+    r = measureFrames("shooter", kFrames, [&] { app->frame(1.0f / 60); });
     char buf[160];
     std::snprintf(buf, sizeof buf, "shots=%ld kills=%ld arrivals=%ld rays=%ld ray_hits=%ld",
                   counts.shots - before.shots, counts.kills - before.kills,
