@@ -61,8 +61,8 @@ class BenchBullet : public Component {
   void Fire() {
     collider->setEnabled(true);
     body->setVelocity(Vec3(0));
-    body->AddForce(object().forward() * force, ForceMode::Force);
-    Invoke("Die", 1);
+    body->addForce(object().forward() * force, ForceMode::Force);
+    invoke("Die", 1);
   }
   void Die() {
     collider->setEnabled(false);
@@ -87,7 +87,7 @@ class BenchGunner : public Component {
     const float dt = world().time().deltaTime;
     clock += dt;
     const Vec3 strafe(std::cos(clock) * 2, -9.81f, 0);
-    cc->Move(strafe * dt);
+    cc->move(strafe * dt);
     timer += dt;
     if (timer < 0.1f) return;
     timer = 0;

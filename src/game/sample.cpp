@@ -36,8 +36,8 @@ void SampleMover::reflect(ClassBuilder<SampleMover>& c) {
 
 void SampleCounter::Start() {
   taps = app().prefs().getInt("sample_taps");
-  Invoke("Tick", 1.0f, 1.0f);
-  StartCoroutine(countdown());
+  invoke("Tick", 1.0f, 1.0f);
+  startCoroutine(countdown());
   refresh();
 }
 

@@ -53,7 +53,7 @@ void HomeController::Start() {
     showIslandOfTheDay(DAY);
   } else {
     IsFirstOpen(true);
-    Invoke("OpenLanguageDialog", 0.2f);
+    invoke("OpenLanguageDialog", 0.2f);
     prefs.setInt(GEMS, saved::kGemOffset);
     prefs.setFloat(VrCamState, 0.1f);
     prefs.setString(FIRST_OPEN, date);
@@ -119,7 +119,7 @@ void HomeController::ContinueButton() {
   setShown(ButtonContinue, false);
   setShown(PrivacyPolicy, false);
   setShown(Loading, true);
-  Invoke("Continue", 1.0f);
+  invoke("Continue", 1.0f);
 }
 
 void HomeController::Continue() {

@@ -117,7 +117,7 @@ void HomeController::startLoader(const std::string& scene, int sdk) {
     return;
   }
   loaderRunning_ = true;
-  StartCoroutine(loadSceneTask(scene, sdk));
+  startCoroutine(loadSceneTask(scene, sdk));
 }
 
 void HomeController::updateCover(float dt) {

@@ -143,9 +143,9 @@ TEST_F(WorldTest, RefsReadNullOnceTheTargetIsGone) {
 TEST_F(WorldTest, DelayedCallsByNameRepeatAndAreDroppedWithTheirObject) {
   Object* a = w.create("a");
   Probe* p = probe(a);
-  p->Invoke("Fly", 0.5f);
-  p->Invoke("Fly", 1.0f, 0.25f);
-  EXPECT_TRUE(p->IsInvoking("Fly"));
+  p->invoke("Fly", 0.5f);
+  p->invoke("Fly", 1.0f, 0.25f);
+  EXPECT_TRUE(p->isInvoking("Fly"));
   frames(29);  // 0.483 s
   EXPECT_EQ(p->flies, 0);
   frames(1);  // 0.5 s
@@ -159,7 +159,7 @@ TEST_F(WorldTest, DelayedCallsByNameRepeatAndAreDroppedWithTheirObject) {
   Object* b = w.create("b");
   std::string err;
   w.setLogSink([&](const std::string& m) { err = m; });
-  probe(b)->Invoke("NoSuchOperation", 0.1f);
+  probe(b)->invoke("NoSuchOperation", 0.1f);
   EXPECT_NE(err.find("NoSuchOperation"), std::string::npos);
 }
 
@@ -175,7 +175,7 @@ TEST_F(WorldTest, CoroutinesWaitOnTheGameClockAndStopWithTheirObject) {
   Object* a = w.create("a");
   Probe* p = probe(a);
   std::vector<double> at;
-  p->StartCoroutine(flyTwice(*p, at, w));
+  p->startCoroutine(flyTwice(*p, at, w));
   frames(40);
   ASSERT_EQ(at.size(), 2u);
   EXPECT_NEAR(at[0], 0.5, 1.0 / 60 + 1e-6);
@@ -183,7 +183,7 @@ TEST_F(WorldTest, CoroutinesWaitOnTheGameClockAndStopWithTheirObject) {
   EXPECT_EQ(p->flies, 1);
 
   std::vector<double> at2;
-  p->StartCoroutine(flyTwice(*p, at2, w));
+  p->startCoroutine(flyTwice(*p, at2, w));
   a->setActive(false);  // deactivation stops it
   frames(60);
   EXPECT_TRUE(at2.empty());

@@ -48,7 +48,7 @@ TEST_F(NavTest, WalksAroundAnObstacleAndArrivesWithNothingLeft) {
   floor();
   box("Wall", Vec3(0, 1.5f, 0), Vec3(1, 3, 12), false);  // x -0.5..0.5, z -6..6
   NavMeshAgent* a = agent(Vec3(-6, 0, 0));
-  ASSERT_TRUE(a->SetDestination(Vec3(6, 0, 0)));
+  ASSERT_TRUE(a->setDestination(Vec3(6, 0, 0)));
   EXPECT_FALSE(a->pathPending());
   EXPECT_TRUE(a->hasPath());
   EXPECT_EQ(a->pathStatus(), NavMeshAgent::PathStatus::Complete);
@@ -87,7 +87,7 @@ TEST_F(NavTest, ChasesADestinationThatMovesEveryFrame) {
     t += 1.0f / 60;
     // 3 m/s round a circle.
     prey->setPosition(Vec3(6 * std::cos(t * 0.5f), 0, 6 * std::sin(t * 0.5f)));
-    ASSERT_TRUE(a->SetDestination(prey->position()));
+    ASSERT_TRUE(a->setDestination(prey->position()));
     app.frame(1.0f / 60);
     if (i >= 60) allocs += allocCount() - before;  // the first frames build the mesh
   }
@@ -99,7 +99,7 @@ TEST_F(NavTest, StopsOnRequestAndShortOfTheDestinationByTheStoppingDistance) {
   floor();
   NavMeshAgent* a = agent(Vec3(-8, 0, 0));
   a->stoppingDistance = 2;
-  ASSERT_TRUE(a->SetDestination(Vec3(8, 0, 0)));
+  ASSERT_TRUE(a->setDestination(Vec3(8, 0, 0)));
   frames(60);
   const float x = a->object().position().x;
   EXPECT_GT(x, -6.5f);
@@ -116,18 +116,18 @@ TEST_F(NavTest, StopsOnRequestAndShortOfTheDestinationByTheStoppingDistance) {
 TEST_F(NavTest, SwitchedOffItCanBeMovedAndStartsAgainFromThere) {
   floor();
   NavMeshAgent* a = agent(Vec3(-8, 0, 0));
-  ASSERT_TRUE(a->SetDestination(Vec3(8, 0, 0)));
+  ASSERT_TRUE(a->setDestination(Vec3(8, 0, 0)));
   frames(30);
   a->setEnabled(false);
   EXPECT_FALSE(a->hasPath());
-  EXPECT_FALSE(a->SetDestination(Vec3(0)));
+  EXPECT_FALSE(a->setDestination(Vec3(0)));
   EXPECT_TRUE(logged("NavMeshAgent on Walker: SetDestination while off"));
   a->object().setPosition(Vec3(5, 0, 5));
   frames(10);
   EXPECT_EQ(a->object().position(), Vec3(5, 0, 5))
       << "a switched-off agent does not move its object";
   a->setEnabled(true);
-  ASSERT_TRUE(a->SetDestination(Vec3(5, 0, -5)));
+  ASSERT_TRUE(a->setDestination(Vec3(5, 0, -5)));
   EXPECT_NEAR(a->remainingDistance(), 10, 0.1f) << "measured from where it was put";
   // Moved by gameplay while on: it carries on from the new place too.
   a->object().setPosition(Vec3(-5, 0, -5));
@@ -139,7 +139,7 @@ TEST_F(NavTest, AnUnreachableDestinationGivesAPartialPathToTheClosestPoint) {
   floor();
   box("Island", Vec3(0, -0.5f, 40), Vec3(6, 1, 6), true);  // walkable, but not joined to the floor
   NavMeshAgent* a = agent(Vec3(0, 0, 0));
-  ASSERT_TRUE(a->SetDestination(Vec3(0, 0, 40)));
+  ASSERT_TRUE(a->setDestination(Vec3(0, 0, 40)));
   EXPECT_EQ(a->pathStatus(), NavMeshAgent::PathStatus::Partial);
   EXPECT_NEAR(a->destination().z, 14.5f, 0.4f)
       << "the floor's edge nearest the island, radius inside";
@@ -151,7 +151,7 @@ TEST_F(NavTest, AnUnreachableDestinationGivesAPartialPathToTheClosestPoint) {
 TEST_F(NavTest, WithoutWalkableGroundItSaysSoOnce) {
   box("Floor", Vec3(0, -0.5f, 0), Vec3(30, 1, 30), false);
   NavMeshAgent* a = agent(Vec3(0));
-  EXPECT_FALSE(a->SetDestination(Vec3(5, 0, 0)));
+  EXPECT_FALSE(a->setDestination(Vec3(5, 0, 0)));
   frames(5);
   EXPECT_TRUE(logged("navigation mesh: no walkable ground"));
   int count = 0;
@@ -173,7 +173,7 @@ TEST_F(NavSceneTest, SceneAgentsWalkAndANewSceneGetsItsOwnMesh) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->speed, 6);
   EXPECT_EQ(a->stoppingDistance, 0.5f);
-  ASSERT_TRUE(a->SetDestination(Vec3(8, 0, 0)));
+  ASSERT_TRUE(a->setDestination(Vec3(8, 0, 0)));
   for (int i = 0; i < 300; ++i) app.frame(1.0f / 60);
   EXPECT_NEAR(a->remainingDistance(), 0.5f, 0.1f);
   NavMeshWorld& nav = NavMeshWorld::of(app);
@@ -181,7 +181,7 @@ TEST_F(NavSceneTest, SceneAgentsWalkAndANewSceneGetsItsOwnMesh) {
   // The same scene again is a new set of walkable colliders: the mesh is made anew.
   ASSERT_EQ(app.scenes().loadNow("NavWalk"), "");
   a = app.world().find("Walker")->get<NavMeshAgent>();
-  ASSERT_TRUE(a->SetDestination(Vec3(-8, 0, 0)));
+  ASSERT_TRUE(a->setDestination(Vec3(-8, 0, 0)));
   EXPECT_TRUE(nav.built());
   EXPECT_EQ(nav.polygonCount(), firstPolys);
   EXPECT_NEAR(a->remainingDistance(), 8, 0.1f);

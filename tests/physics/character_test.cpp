@@ -16,7 +16,7 @@ class PhysicsCharacterTest : public PhysicsTest {
   /// Moves for seconds at velocity, falling at 9.81 m/s like the island players.
   void walk(const Vec3& velocity, float seconds) {
     for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) {
-      cc->Move((velocity + Vec3(0, -9.81f, 0)) / 60.0f);
+      cc->move((velocity + Vec3(0, -9.81f, 0)) / 60.0f);
       app.frame(1.0f / 60);
     }
   }
@@ -40,7 +40,7 @@ TEST_F(PhysicsCharacterTest, DoesNotTunnelThroughAThinWallAtSpeed) {
   walk(Vec3(0, 0, 20), 1);
   EXPECT_LT(player->position().z, 2.0f + 1e-3f);
   EXPECT_GT(player->position().z, 1.9f) << "up against the wall";
-  cc->Move(Vec3(0, 0, 50));  // one huge step
+  cc->move(Vec3(0, 0, 50));  // one huge step
   EXPECT_LT(player->position().z, 2.0f + 1e-3f);
   EXPECT_TRUE(cc->collisionFlags() & CharacterController::Sides);
 }
@@ -90,7 +90,7 @@ TEST_F(PhysicsCharacterTest, ClimbsStepsUpToStepOffsetAndSlopesUpToSlopeLimit) {
 TEST_F(PhysicsCharacterTest, SwitchedOffItIgnoresMovesAndCanBePlacedAnywhere) {
   walk(Vec3(0), 0.2f);
   cc->setEnabled(false);
-  EXPECT_EQ(cc->Move(Vec3(5, 0, 0)), CharacterController::None);
+  EXPECT_EQ(cc->move(Vec3(5, 0, 0)), CharacterController::None);
   EXPECT_NEAR(player->position().x, 0, 1e-6f);
   box("Wall", Vec3(5, 2, 0), Vec3(1, 3, 10));
   player->setPosition(Vec3(10, 1.55f, 0));  // beyond the wall, no sweep across it
@@ -136,7 +136,7 @@ TEST_F(PhysicsTest, ACharacterWalksOverAHeightGridFollowingTheGround) {
   auto* cc = player->add<CharacterController>();
   int grounded = 0;
   for (int i = 0; i < 360; ++i) {  // 6 s at 5 m/s: to x = 15
-    cc->Move(Vec3(5, -9.81f, 0) / 60.0f);
+    cc->move(Vec3(5, -9.81f, 0) / 60.0f);
     app.frame(1.0f / 60);
     grounded += cc->isGrounded();
     const Vec3 p = player->position();

@@ -53,9 +53,9 @@ TEST_P(ForceModeTest, MeansWhatItSays) {
     Rigidbody* rb = o->add<Rigidbody>();
     rb->mass = 2;
     rb->useGravity = false;
-    if (early) rb->AddForce(Vec3(10, 0, 0), fc.mode);  // before the body exists
+    if (early) rb->addForce(Vec3(10, 0, 0), fc.mode);  // before the body exists
     app.world().endConstruct();
-    if (!early) rb->AddForce(Vec3(10, 0, 0), fc.mode);
+    if (!early) rb->addForce(Vec3(10, 0, 0), fc.mode);
     EXPECT_NEAR(rb->velocity().x, fc.before, 1e-4f) << (early ? "early" : "late");
     app.frame(0.02f);
     EXPECT_NEAR(rb->velocity().x, fc.after, 1e-4f) << (early ? "early" : "late");
@@ -76,13 +76,13 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
   Rigidbody* kin = body(pusher, true);
   Object* crate = box("Crate", Vec3(0, 1.0f, 0), Vec3(1, 1, 1));
   Rigidbody* rb = body(crate);
-  kin->AddForce(Vec3(0, 100, 0), ForceMode::VelocityChange);
+  kin->addForce(Vec3(0, 100, 0), ForceMode::VelocityChange);
   run(0.5f);
   EXPECT_NEAR(pusher->position().y, 1.5f, 1e-5f) << "no gravity, no forces on a kinematic body";
   Vec3 target = pusher->position();
   for (int i = 0; i < 90; ++i) {
     target.x += 3.0f / 60;
-    kin->MovePosition(target);  // taken at the next fixed step
+    kin->movePosition(target);  // taken at the next fixed step
     app.frame(1.0f / 60);
   }
   EXPECT_NEAR(pusher->position().x, 1.5f, 0.06f);

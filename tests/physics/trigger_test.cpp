@@ -39,7 +39,7 @@ TEST_P(TriggerPassTest, OneEnterAndOneExitOnBothSides) {
   if (rb && !rb->isKinematic) rb->setVelocity(Vec3(5, 0, 0));
   for (int i = 0; i < 120; ++i) {
     if (cc)
-      cc->Move(Vec3(5.0f / 60, 0, 0));
+      cc->move(Vec3(5.0f / 60, 0, 0));
     else if (!rb || rb->isKinematic)
       mover->setPosition(mover->position() + Vec3(5.0f / 60, 0, 0));
     app.frame(1.0f / 60);

@@ -123,14 +123,14 @@ TEST_F(RenderComponents, ParticlesEmitFromAPoolAndDieAfterTheirLifetime) {
   Object* o = app_->world().create("Blast");
   o->setLocalPosition(Vec3(0, 2, 0));
   auto* ps = o->add<ParticleSystem>();  // woken at once: its pool is made here
-  ps->Stop();
-  ps->Clear();
+  ps->stop();
+  ps->clear();
   ps->maxParticles = 30;
   ps->startLifetime = 0.5f;
   ps->gravityModifier = 1;
-  ps->Emit(20);
+  ps->emit(20);
   EXPECT_EQ(ps->particleCount(), 20);
-  ps->Emit(100);  // the pool holds as many as it was made with (100 by default)
+  ps->emit(100);  // the pool holds as many as it was made with (100 by default)
   EXPECT_EQ(ps->particleCount(), 100);
   app_->frame(0.1f);
   app_->frame(0.1f);
@@ -153,7 +153,7 @@ TEST_F(RenderComponents, ParticlesFollowTheirEmissionRateAndLeaveGameplayRandomA
   ps->startLifetime = 5;
   for (int i = 0; i < 60; ++i) app_->frame(1.0f / 60);
   EXPECT_NEAR(ps->particleCount(), 20, 1);
-  ps->Stop();
+  ps->stop();
   for (int i = 0; i < 60; ++i) app_->frame(1.0f / 60);
   EXPECT_NEAR(ps->particleCount(), 20, 1);  // stopped: no more, the living ones stay
   EXPECT_EQ(app_->random().range(0.0f, 1.0f), want)
@@ -177,7 +177,7 @@ TEST_F(RenderComponents, TrailsRecordMovementAndForgetOldPoints) {
   EXPECT_EQ(tr->pointCount(), 0u);  // all faded, and a still object adds none
   o->setLocalPosition(Vec3(5, 0, 0));
   app_->frame(0.05f);
-  tr->Clear();
+  tr->clear();
   EXPECT_EQ(tr->pointCount(), 0u);
 }
 

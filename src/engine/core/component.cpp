@@ -23,7 +23,7 @@ void Component::setEnabled(bool on) {
   else world().disableComponent(*this);
 }
 
-void Component::Invoke(std::string_view op, float delay, float repeat) {
+void Component::invoke(std::string_view op, float delay, float repeat) {
   const OpInfo* info = info_->op(op);
   if (!info) {
     world().logError("Invoke: " + info_->name + " has no operation \"" + std::string(op) + "\"");
@@ -32,18 +32,18 @@ void Component::Invoke(std::string_view op, float delay, float repeat) {
   world().invoke(*this, *info, delay, repeat);
 }
 
-void Component::CancelInvoke() { world().cancelInvoke(*this, nullptr); }
+void Component::cancelInvoke() { world().cancelInvoke(*this, nullptr); }
 
-void Component::CancelInvoke(std::string_view op) {
+void Component::cancelInvoke(std::string_view op) {
   if (const OpInfo* info = info_->op(op)) world().cancelInvoke(*this, info);
 }
 
-bool Component::IsInvoking(std::string_view op) const {
+bool Component::isInvoking(std::string_view op) const {
   const OpInfo* info = info_->op(op);
   return info && world().isInvoking(*this, info);
 }
 
-void Component::StartCoroutine(Task task) { world().startCoroutine(*this, std::move(task)); }
-void Component::StopAllCoroutines() { world().stopCoroutines(*this); }
+void Component::startCoroutine(Task task) { world().startCoroutine(*this, std::move(task)); }
+void Component::stopAllCoroutines() { world().stopCoroutines(*this); }
 
 }  // namespace gz

@@ -67,13 +67,13 @@ class Component {
   /// Calls the operation named op of this component after delay seconds of game time
   /// (repeating every repeat seconds when repeat > 0). Dropped when the object is destroyed.
   /// An unknown name is logged and ignored.
-  void Invoke(std::string_view op, float delay, float repeat = 0);
-  void CancelInvoke();
-  void CancelInvoke(std::string_view op);
-  bool IsInvoking(std::string_view op) const;
+  void invoke(std::string_view op, float delay, float repeat = 0);
+  void cancelInvoke();
+  void cancelInvoke(std::string_view op);
+  bool isInvoking(std::string_view op) const;
   /// Runs a coroutine on the main loop; it stops when this object is deactivated or destroyed.
-  void StartCoroutine(Task task);
-  void StopAllCoroutines();
+  void startCoroutine(Task task);
+  void stopAllCoroutines();
 
   /// Lifecycle bookkeeping, owned by World.
   enum : uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kGui = 8 };

@@ -66,11 +66,11 @@ class NavMeshAgent : public Component {
   /// Sets the nearest point of the mesh to target as the destination and finds the path at
   /// once (partial when target cannot be reached). False when the agent is off or not on the
   /// mesh, or nothing of the mesh is near target.
-  bool SetDestination(const Vec3& target);
+  bool setDestination(const Vec3& target);
   /// Drops the path; the agent stands.
-  void ResetPath();
+  void resetPath();
   /// Puts the agent at the nearest point of the mesh to p, dropping its path.
-  bool Warp(const Vec3& p);
+  bool warp(const Vec3& p);
   /// Length of the path still to walk, m; 0 once at the destination (or without a path).
   float remainingDistance() const { return remaining_; }
   bool hasPath() const { return hasPath_; }

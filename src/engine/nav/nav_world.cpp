@@ -354,7 +354,7 @@ NavMeshWorld* installedNav(const Component& c) {
 }
 }  // namespace
 
-bool NavMeshAgent::SetDestination(const Vec3& target) {
+bool NavMeshAgent::setDestination(const Vec3& target) {
   if (!isActiveAndEnabled()) {
     if (world().hasApp())
       app().log().error("NavMeshAgent on " + object().path() + ": SetDestination while off");
@@ -364,11 +364,11 @@ bool NavMeshAgent::SetDestination(const Vec3& target) {
   return nav && nav->agentSetDestination(*this, target);
 }
 
-void NavMeshAgent::ResetPath() {
+void NavMeshAgent::resetPath() {
   if (NavMeshWorld* nav = installedNav(*this)) nav->agentResetPath(*this);
 }
 
-bool NavMeshAgent::Warp(const Vec3& p) {
+bool NavMeshAgent::warp(const Vec3& p) {
   NavMeshWorld* nav = isActiveAndEnabled() ? installedNav(*this) : nullptr;
   if (!nav) {
     object().setPosition(p + kUp * baseOffset);
@@ -411,7 +411,7 @@ void NavMeshAgent::reflect(ClassBuilder<NavMeshAgent>& c) {
       .field("isStopped", &NavMeshAgent::isStopped)
       .field("baseOffset", &NavMeshAgent::baseOffset)
       .field("updateRotation", &NavMeshAgent::updateRotation)
-      .op("ResetPath", &NavMeshAgent::ResetPath);
+      .op("ResetPath", &NavMeshAgent::resetPath);
 }
 
 // --- NavMeshWorld ---

@@ -157,7 +157,7 @@ class Mover {
 
 }  // namespace
 
-int CharacterController::Move(const Vec3& motion) {
+int CharacterController::move(const Vec3& motion) {
   if (!isActiveAndEnabled() || !inWorld()) return None;
   if (sqrLength(motion) < minMoveDistance * minMoveDistance) return None;
   PhysicsWorld* pw = app().module<PhysicsWorld>();

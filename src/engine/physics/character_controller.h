@@ -23,7 +23,7 @@ class CharacterController : public Collider {
 
   /// Moves by motion (world units, usually velocity × frame time), sliding along colliders.
   /// Does nothing and returns None while the controller is disabled or its object inactive.
-  int Move(const Vec3& motion);
+  int move(const Vec3& motion);
   /// Standing on a walkable surface after the last Move.
   bool isGrounded() const { return grounded_; }
   int collisionFlags() const { return flags_; }

@@ -39,7 +39,7 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
     angularVelocity_ = w;
 }
 
-void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
+void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
   if (PhysicsWorld* pw = handle_ >= 0 ? installedWorld(*this) : nullptr) {
     pw->addBodyForce(*this, f, mode, false);
     return;
@@ -63,7 +63,7 @@ void Rigidbody::AddForce(const Vec3& f, ForceMode mode) {
   }
 }
 
-void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {
+void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
   if (PhysicsWorld* pw = handle_ >= 0 ? installedWorld(*this) : nullptr) {
     pw->addBodyForce(*this, t, mode, true);
     return;
@@ -87,7 +87,7 @@ void Rigidbody::AddTorque(const Vec3& t, ForceMode mode) {
   }
 }
 
-void Rigidbody::MovePosition(const Vec3& p) {
+void Rigidbody::movePosition(const Vec3& p) {
   if (handle_ < 0) {
     object().setPosition(p);
     return;
@@ -96,7 +96,7 @@ void Rigidbody::MovePosition(const Vec3& p) {
   hasMovePosition_ = true;
 }
 
-void Rigidbody::MoveRotation(const Quat& q) {
+void Rigidbody::moveRotation(const Quat& q) {
   if (handle_ < 0) {
     object().setRotation(q);
     return;
@@ -123,12 +123,12 @@ bool Rigidbody::isSleeping() const {
   return pw && pw->bodySleeping(*this);
 }
 
-void Rigidbody::WakeUp() {
+void Rigidbody::wakeUp() {
   if (PhysicsWorld* pw = handle_ >= 0 ? installedWorld(*this) : nullptr)
     pw->setBodySleeping(*this, false);
 }
 
-void Rigidbody::Sleep() {
+void Rigidbody::sleep() {
   if (PhysicsWorld* pw = handle_ >= 0 ? installedWorld(*this) : nullptr)
     pw->setBodySleeping(*this, true);
 }
@@ -159,8 +159,8 @@ void Rigidbody::reflect(ClassBuilder<Rigidbody>& c) {
       .field("continuous", &Rigidbody::continuous)
       .field("velocity", &Rigidbody::velocity_)
       .field("angularVelocity", &Rigidbody::angularVelocity_)
-      .op("WakeUp", &Rigidbody::WakeUp)
-      .op("Sleep", &Rigidbody::Sleep);
+      .op("WakeUp", &Rigidbody::wakeUp)
+      .op("Sleep", &Rigidbody::sleep);
 }
 
 }  // namespace gz

@@ -37,19 +37,19 @@ class Rigidbody : public Component {
   Vec3 angularVelocity() const;
   void setAngularVelocity(const Vec3& w);
   /// Adds a force, acceleration, impulse or velocity change through the centre of mass.
-  void AddForce(const Vec3& f, ForceMode mode = ForceMode::Force);
+  void addForce(const Vec3& f, ForceMode mode = ForceMode::Force);
   /// Adds a torque (N·m), angular acceleration (rad/s²), angular impulse or spin change (rad/s).
-  void AddTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
+  void addTorque(const Vec3& t, ForceMode mode = ForceMode::Force);
   /// Moves the body to p at the next fixed step (a kinematic body sweeps there, pushing others).
-  void MovePosition(const Vec3& p);
-  void MoveRotation(const Quat& q);
+  void movePosition(const Vec3& p);
+  void moveRotation(const Quat& q);
   /// Pose blended between the last two fixed steps by the frame timer's alpha, for drawing.
   Vec3 interpolatedPosition() const;
   Quat interpolatedRotation() const;
   /// A resting body is put to sleep and costs nothing until something touches or pushes it.
   bool isSleeping() const;
-  void WakeUp();
-  void Sleep();
+  void wakeUp();
+  void sleep();
 
   void OnEnable() override;
   void OnDisable() override;

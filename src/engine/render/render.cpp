@@ -279,19 +279,19 @@ void ParticleSystem::Awake() {
   if (world().hasApp())
     rng_ = 0x9e3779b9u ^ (RenderScene::of(app()).nextParticleSeed++ * 0x85ebca6bu);
   if (!rng_) rng_ = 1;
-  if (playOnAwake) Play();
+  if (playOnAwake) play();
 }
 
-void ParticleSystem::Play() {
+void ParticleSystem::play() {
   playing_ = true;
   playTime_ = 0;
 }
 
-void ParticleSystem::Stop() {
+void ParticleSystem::stop() {
   playing_ = false;
 }
 
-void ParticleSystem::Clear() {
+void ParticleSystem::clear() {
   alive_ = 0;
 }
 
@@ -334,7 +334,7 @@ void ParticleSystem::spawnOne() {
   p->size = startSize;
 }
 
-void ParticleSystem::Emit(int n) {
+void ParticleSystem::emit(int n) {
   if (pool_.empty()) pool_.resize(size_t(std::max(maxParticles, 1)));
   for (int i = 0; i < n; ++i) spawnOne();
 }
@@ -391,10 +391,10 @@ void ParticleSystem::reflect(ClassBuilder<ParticleSystem>& c) {
       .field("shapeRadius", &ParticleSystem::shapeRadius)
       .field("coneAngle", &ParticleSystem::coneAngle)
       .field("material", &ParticleSystem::material)
-      .op("Emit", &ParticleSystem::Emit)
-      .op("Play", &ParticleSystem::Play)
-      .op("Stop", &ParticleSystem::Stop)
-      .op("Clear", &ParticleSystem::Clear);
+      .op("Emit", &ParticleSystem::emit)
+      .op("Play", &ParticleSystem::play)
+      .op("Stop", &ParticleSystem::stop)
+      .op("Clear", &ParticleSystem::clear);
 }
 
 // ---- trail ----
@@ -404,7 +404,7 @@ void TrailRenderer::Awake() {
   ring_.resize(size_t(maxPoints));
 }
 
-void TrailRenderer::Clear() {
+void TrailRenderer::clear() {
   head_ = count_ = 0;
   hasLast_ = false;
 }
@@ -431,7 +431,7 @@ void TrailRenderer::LateUpdate() {
 
 void TrailRenderer::OnEnable() {
   // A pooled object coming back elsewhere must not draw a streak from where it was.
-  Clear();
+  clear();
   if (world().hasApp()) RenderScene::add(RenderScene::of(app()).trails, this);
 }
 void TrailRenderer::OnDisable() {
@@ -447,7 +447,7 @@ void TrailRenderer::reflect(ClassBuilder<TrailRenderer>& c) {
       .field("minVertexDistance", &TrailRenderer::minVertexDistance)
       .field("emitting", &TrailRenderer::emitting)
       .field("maxPoints", &TrailRenderer::maxPoints)
-      .op("Clear", &TrailRenderer::Clear);
+      .op("Clear", &TrailRenderer::clear);
 }
 
 void registerRenderComponents(Registry& r) {

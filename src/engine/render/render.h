@@ -201,7 +201,7 @@ class SpriteRenderer : public Component {
 };
 
 /// Pooled billboard particles in world space: emitted continuously (emissionRate) while playing,
-/// or in bursts by Emit(n). Draws soft round billboards coloured by material or startColor.
+/// or in bursts by emit(n). Draws soft round billboards coloured by material or startColor.
 class ParticleSystem : public Component {
  public:
   enum class Shape { Sphere, Cone, Point };
@@ -223,10 +223,10 @@ class ParticleSystem : public Component {
   std::string material;  ///< shared material whose colour tints the particles; empty: startColor
 
   /// Emits n particles now (oldest reused when the pool is full).
-  void Emit(int n);
-  void Play();
-  void Stop();
-  void Clear();
+  void emit(int n);
+  void play();
+  void stop();
+  void clear();
   bool isPlaying() const { return playing_; }
   int particleCount() const { return int(alive_); }
 
@@ -268,7 +268,7 @@ class TrailRenderer : public Component {
   int maxPoints = 64;  ///< pool size; set before the object wakes
 
   /// Forgets every point (a pooled bullet calls it when reused).
-  void Clear();
+  void clear();
   struct Point {
     Vec3 position;
     double born;
