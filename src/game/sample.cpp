@@ -17,21 +17,13 @@ void SampleSpawner::Start() {
   }
 }
 
-void SampleSpawner::reflect(ClassBuilder<SampleSpawner>& c) {
-  c.field("templateName", &SampleSpawner::templateName)
-      .field("count", &SampleSpawner::count)
-      .field("area", &SampleSpawner::area);
-}
-
 void SampleMover::Start() {
   const float deg = app().random().range(0.0f, 360.0f);
   heading = angleAxis(deg, kUp) * kForward;
 }
 
-void SampleMover::Update() { object().translate(heading * speed * world().time().deltaTime, true); }
-
-void SampleMover::reflect(ClassBuilder<SampleMover>& c) {
-  c.field("speed", &SampleMover::speed).field("heading", &SampleMover::heading);
+void SampleMover::Update() {
+  object().translate(heading * speed * world().time().deltaTime, true);
 }
 
 void SampleCounter::Start() {
@@ -65,23 +57,14 @@ void SampleCounter::Tick() {
 }
 
 void SampleCounter::refresh() {
-  if (Text* t = label.get()) t->text = "taps " + std::to_string(taps) + "  seconds " + std::to_string(ticks);
-}
-
-void SampleCounter::reflect(ClassBuilder<SampleCounter>& c) {
-  c.field("taps", &SampleCounter::taps)
-      .field("ticks", &SampleCounter::ticks)
-      .field("backFrames", &SampleCounter::backFrames)
-      .field("coroutineDone", &SampleCounter::coroutineDone)
-      .field("label", &SampleCounter::label)
-      .op("Add", &SampleCounter::Add)
-      .op("Tick", &SampleCounter::Tick);
+  if (Text* t = label.get())
+    t->text = "taps " + std::to_string(taps) + "  seconds " + std::to_string(ticks);
 }
 
 void registerSampleComponents(Registry& r) {
-  r.add<SampleSpawner, Component>("SampleSpawner");
-  r.add<SampleMover, Component>("SampleMover");
-  r.add<SampleCounter, Component>("SampleCounter");
+  r.add<SampleSpawner>();
+  r.add<SampleMover>();
+  r.add<SampleCounter>();
 }
 
 }  // namespace gz

@@ -19,7 +19,7 @@ class SampleSpawner : public Component {
   int count = 5;
   float area = 10;
   void Start() override;
-  static void reflect(ClassBuilder<SampleSpawner>& c);
+  GZ_REFLECT(SampleSpawner, Component, templateName, count, area)
 };
 
 /// Moves its object along a heading drawn at start.
@@ -29,7 +29,7 @@ class SampleMover : public Component {
   Vec3 heading{0};
   void Start() override;
   void Update() override;
-  static void reflect(ClassBuilder<SampleMover>& c);
+  GZ_REFLECT(SampleMover, Component, speed, heading)
 };
 
 /// Counts taps and seconds, mirrors them into a label and the store.
@@ -44,7 +44,7 @@ class SampleCounter : public Component {
   void Update() override;
   void Add(int n);
   void Tick();
-  static void reflect(ClassBuilder<SampleCounter>& c);
+  GZ_REFLECT(SampleCounter, Component, taps, ticks, backFrames, coroutineDone, label, Add, Tick)
 
  private:
   Task countdown();

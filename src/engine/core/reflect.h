@@ -140,6 +140,15 @@ struct IsComponentRefList<std::vector<Ref<U>>> : std::bool_constant<!std::is_sam
   using Target = U;
 };
 
+/// Specialise for a reflected enum to give the scene names of its values 0, 1, 2, ...:
+///   template <> struct EnumNames<Games> { static std::vector<std::string> names() {...} };
+template <class E>
+struct EnumNames;
+template <class E, class = void>
+struct HasEnumNames : std::false_type {};
+template <class E>
+struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::names())>> : std::true_type {};
+
 /// Registration helper handed to T::reflect.
 template <class T>
 class ClassBuilder {
@@ -174,6 +183,19 @@ class ClassBuilder {
     field(name, m);
     info_.fields.back().enumNames = std::move(names);
     return *this;
+  }
+
+  /// Registers a member by its name: a data member as a field, a member function as an
+  /// operation. This is what GZ_REFLECT expands to, one call per listed member.
+  template <class M>
+  ClassBuilder& member(const char* name, M T::*m) {
+    if constexpr (std::is_member_function_pointer_v<M T::*>) {
+      return op(name, m);
+    } else if constexpr (std::is_enum_v<M> && HasEnumNames<M>::value) {
+      return field(name, m, EnumNames<M>::names());
+    } else {
+      return field(name, m);
+    }
   }
 
   ClassBuilder& op(const char* name, void (T::*fn)()) {
@@ -219,6 +241,15 @@ class Registry {
     T::reflect(b);
     return commit(std::move(info));
   }
+  /// Registers a class declared with GZ_REFLECT: its name, base, fields and operations come
+  /// from that one declaration. Abstract classes get no factory.
+  template <class T>
+  const ClassInfo& add() {
+    if constexpr (std::is_abstract_v<T>)
+      return addAbstract<T, typename T::ReflectBase>(T::kClassName);
+    else
+      return add<T, typename T::ReflectBase>(T::kClassName);
+  }
   /// Registers an abstract base class (no factory).
   template <class T, class Base>
   const ClassInfo& addAbstract(const char* name) {
@@ -244,3 +275,39 @@ class Registry {
 };
 
 }  // namespace gz
+
+// Declares a component class's reflection once, inside the class body:
+//
+//   class Spinner : public Component {
+//    public:
+//     float Speed = 90;          // degrees per second, set from scene data
+//     Ref<Object> Target;
+//     void Reverse();
+//     GZ_REFLECT(Spinner, Component, Speed, Target, Reverse)
+//   };
+//   ... registry.add<Spinner>();
+//
+// The scene names are the member names. Data members become fields, member functions become
+// operations callable by name. Members after the macro are public.
+#define GZ_REFLECT(Class, Base, ...)                         \
+ public:                                                     \
+  using ReflectSelf = Class;                                 \
+  using ReflectBase = Base;                                  \
+  static constexpr const char* kClassName = #Class;          \
+  static void reflect(::gz::ClassBuilder<Class>& builder) {  \
+    (void)builder;                                           \
+    GZ_FOR_EACH(GZ_REFLECT_MEMBER_, __VA_ARGS__)             \
+  }
+
+#define GZ_REFLECT_MEMBER_(m) builder.member(#m, &ReflectSelf::m);
+
+// GZ_FOR_EACH(f, a, b, c) expands to f(a) f(b) f(c), for up to 256 arguments.
+#define GZ_PARENS_ ()
+#define GZ_EXPAND_(...) GZ_EXPAND4_(GZ_EXPAND4_(GZ_EXPAND4_(GZ_EXPAND4_(__VA_ARGS__))))
+#define GZ_EXPAND4_(...) GZ_EXPAND3_(GZ_EXPAND3_(GZ_EXPAND3_(GZ_EXPAND3_(__VA_ARGS__))))
+#define GZ_EXPAND3_(...) GZ_EXPAND2_(GZ_EXPAND2_(GZ_EXPAND2_(GZ_EXPAND2_(__VA_ARGS__))))
+#define GZ_EXPAND2_(...) GZ_EXPAND1_(GZ_EXPAND1_(GZ_EXPAND1_(GZ_EXPAND1_(__VA_ARGS__))))
+#define GZ_EXPAND1_(...) __VA_ARGS__
+#define GZ_FOR_EACH(f, ...) __VA_OPT__(GZ_EXPAND_(GZ_FOR_EACH_STEP_(f, __VA_ARGS__)))
+#define GZ_FOR_EACH_STEP_(f, a, ...) f(a) __VA_OPT__(GZ_FOR_EACH_AGAIN_ GZ_PARENS_(f, __VA_ARGS__))
+#define GZ_FOR_EACH_AGAIN_() GZ_FOR_EACH_STEP_
