@@ -3,12 +3,14 @@
 #include "engine/core/reflect.h"
 #include "game/sample.h"
 #include "hub/register_hub.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
+  registerCardBoardLoader(r);
 }
 
 }  // namespace gz
