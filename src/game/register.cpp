@@ -4,6 +4,7 @@
 #include "framework/register_framework.h"
 #include "game/sample.h"
 #include "hub/register_hub.h"
+#include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
 
 namespace gz {
@@ -12,6 +13,7 @@ void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
   registerVrComponents(r);
+  registerCardBoardLoader(r);
   registerFrameworkComponents(r);
 }
 
