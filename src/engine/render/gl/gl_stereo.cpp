@@ -1,5 +1,7 @@
 #include "engine/render/gl/gl_stereo.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 
 namespace gz {

@@ -3,8 +3,6 @@
 // GL state is the caller's: this binds what it uses and leaves a framebuffer of its choice.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <string>
 
 #include "engine/render/stereo_view.h"
@@ -24,8 +22,9 @@ class GlStereoPass {
   int distort(const StereoView& s, int w, int h);
 
  private:
-  GLuint prog_ = 0, vao_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
-  GLint uLens_ = -1, uPxPerTan_ = -1, uTan_ = -1, uK_ = -1, uUv_ = -1, uEyeTex_ = -1;
+  // GL names and uniform locations (GLuint / GLint), kept free of the GL header.
+  unsigned prog_ = 0, vao_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
+  int uLens_ = -1, uPxPerTan_ = -1, uTan_ = -1, uK_ = -1, uUv_ = -1, uEyeTex_ = -1;
   int tw_ = 0, th_ = 0;
 };
 
