@@ -547,6 +547,12 @@ void GlRenderer::drawStereo(const Camera& cam) {
   glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
   stats_.drawCalls += stereo_.distort(sv, w_, h_);
   glBindVertexArray(0);
+  // Straight ahead shows at each lens centre: that is where the gaze dot belongs.
+  for (int eye = 0; eye < 2 && drawnViewports_.size() >= 2; ++eye) {
+    Vec4& v = drawnViewports_[drawnViewports_.size() - 2 + size_t(eye)];
+    const Vec2 c = eyeLayout(sv, eye, w_, h_).lensCentre;
+    v = Vec4(c.x - v.z * 0.5f, c.y - v.w * 0.5f, v.z, v.w);
+  }
 }
 
 // The kit's own marks: the centre divider, the gear (settings) and the close cross.
