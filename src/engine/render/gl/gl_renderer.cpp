@@ -113,8 +113,11 @@ class GlRenderer final : public RenderSystem {
             : "#version 330 core\n";
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
-        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
-        !stereo_.init(header, error))
+        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error))
+      return false;
+    Program lens;
+    if (!link(lens, header, GlStereoPass::kVertex, GlStereoPass::kFragment, error) ||
+        !stereo_.init(lens.id, error))
       return false;
     buildMeshPipeline();
     buildQuadPipeline();
