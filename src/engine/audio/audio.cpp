@@ -139,6 +139,10 @@ AudioSystem::AudioSystem(App& app) : app_(app) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  // A little silence ahead, so a late frame does not starve the device.
+  block_.assign(2048 * 2, 0.0f);
+  SDL_QueueAudio(device_, block_.data(), Uint32(block_.size() * sizeof(float)));
+  block_.clear();
   SDL_PauseAudioDevice(device_, 0);
 }
 
