@@ -23,7 +23,6 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
-#include "engine/render/stereo_view.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
