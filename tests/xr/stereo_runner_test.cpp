@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/xr/profile.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +47,22 @@ TEST(StereoRunner, GearPicksTheNextProfileAndCloseGoesHome) {
       EXPECT_GT(o["components"]["HeadPoseDriver"]["appliedFrames"].get<int>(), 10);
       EXPECT_NEAR(o["rotation"][3].get<double>(), 1.0, 1e-3) << o["rotation"].dump();
     }
+}
+
+TEST(StereoRunner, HeadsetImportRemembersAGoodPayloadAndRefusesABadOne) {
+  TempDir dir;
+  HeadsetProfile p = builtInProfiles()[1];
+  p.name = "Tall";
+  const std::string store = " --prefs '" + dir.file("p.sqlite") + "'";
+  RunResult r = runGazehub("headset import '" + profileToPayload(p) + "'" + store);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("headset profile \"Tall\" saved"), std::string::npos);
+  r = runGazehub("headset import 'bad*payload'" + store);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("not base64url; the headset profile stays"), std::string::npos)
+      << r.output;
+  r = runGazehub("prefs dump" + store);
+  EXPECT_NE(r.output.find("Tall"), std::string::npos) << r.output;
 }
 
 }  // namespace
