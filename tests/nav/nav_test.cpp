@@ -160,6 +160,26 @@ TEST_F(NavTest, WithoutWalkableGroundItSaysSoOnce) {
   EXPECT_EQ(count, 1) << "not retried every frame for the same scene";
 }
 
+// A long, narrow strip once left the short side with no cells at all, and the build crashed.
+TEST_F(NavTest, LongNarrowStripsBuildOrSayWhyNot) {
+  NavMeshWorld& nav = NavMeshWorld::of(app);
+  nav.settings.agentRadius = 0.2f;
+  Object* strip = box("Strip", Vec3(0, -0.5f, 0), Vec3(1000, 1, 1), true);
+  ASSERT_TRUE(nav.build());
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(nav.calculatePath(Vec3(-490, 0, 0), Vec3(490, 0, 0), corners));
+  EXPECT_LT(distance(corners.back(), Vec3(490, corners.back().y, 0)), 0.5f) << "along the strip";
+
+  // Too narrow for the agent, or far too long for one mesh: an error, never a crash.
+  for (const Vec3& size : {Vec3(1000, 1, 0.3f), Vec3(1e6f, 1, 0.05f)}) {
+    strip->get<BoxCollider>()->size = size;
+    nav.settings.agentRadius = 0.5f;
+    EXPECT_FALSE(nav.build());
+  }
+  EXPECT_TRUE(logged("navigation mesh: no walkable ground is large enough"));
+  EXPECT_TRUE(logged("too long and narrow"));
+}
+
 class NavSceneTest : public ::testing::Test {
  protected:
   NavSceneTest() : app(dir.appOptionsWithData("physics")) {}
