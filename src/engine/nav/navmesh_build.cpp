@@ -26,6 +26,10 @@ constexpr float kCellBudget = 400.0f * 400.0f;
 constexpr float kMinCellsAcross = 8;
 /// Beyond this many cells an area is too long and narrow for one mesh.
 constexpr double kMaxCells = 16e6;
+/// Geometry beyond this size (metres, any axis) is not a scene an agent walks.
+constexpr double kMaxExtent = 1e6;
+/// An agent's height, climb or radius beyond this many cells.
+constexpr float kMaxAgentCells = 4096;
 
 struct HeightfieldDel {
   void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -53,8 +57,16 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
     return false;
   }
   if (!(st.cellSize > 0) || !(st.cellHeight > 0) || !(st.agentRadius >= 0) ||
-      !(st.agentHeight > 0)) {
-    error = "cell sizes and agent height must be above 0";
+      !(st.agentHeight > 0) || !(st.agentClimb >= 0)) {
+    error = "cell sizes and agent height must be above 0, agent radius and climb not below";
+    return false;
+  }
+  // Settings come from scene files: agent sizes in cells must stay countable (and convertible).
+  if (!(st.agentHeight / st.cellHeight <= kMaxAgentCells) ||
+      !(st.agentClimb / st.cellHeight <= kMaxAgentCells) ||
+      !(st.agentRadius / st.cellSize <= kMaxAgentCells)) {
+    error = "the agent is too large for the cell sizes (more than " +
+            std::to_string(int(kMaxAgentCells)) + " cells)";
     return false;
   }
   // Which triangles an agent can stand on: marked walkable and flat enough.
@@ -82,6 +94,11 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
   rcConfig cfg{};
   rcCalcBounds(g.verts.data(), nverts, cfg.bmin, cfg.bmax);
   const float sizeX = cfg.bmax[0] - cfg.bmin[0], sizeZ = cfg.bmax[2] - cfg.bmin[2];
+  if (!(double(sizeX) <= kMaxExtent && double(sizeZ) <= kMaxExtent &&
+        std::fabs(double(cfg.bmax[1]) - double(cfg.bmin[1])) <= kMaxExtent)) {
+    error = "the walkable geometry spans more than " + std::to_string(int(kMaxExtent)) + " m";
+    return false;
+  }
   cfg.cs = std::max(st.cellSize, std::sqrt(sizeX * sizeZ / kCellBudget));
   const float narrow = std::min(sizeX, sizeZ);
   if (narrow > 0 && narrow / cfg.cs < kMinCellsAcross) cfg.cs = narrow / kMinCellsAcross;
