@@ -118,6 +118,19 @@ bool readEntry(sqlite3_stmt* s, int first, Prefs::Entry& out) {
   return true;
 }
 
+// Steps a statement over SELECT key, type, ivalue, fvalue, svalue rows, giving each entry to
+// add. Returns the last step's code (SQLITE_DONE when every row was read).
+template <class Add>
+int readRows(sqlite3_stmt* s, Add&& add) {
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    Prefs::Entry e;
+    e.key = columnText(s, 0);
+    if (readEntry(s, 1, e)) add(std::move(e));
+  }
+  return rc;
+}
+
 enum class OpenResult { Ok, Damaged, Busy, Failed };
 
 // A file: URI for path, so a name holding '?', '#' or '%' stays one file name.
@@ -318,13 +331,7 @@ struct Prefs::Impl {
       int rc = sqlite3_open_v2(fileUri(path, query).c_str(), &ro,
                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
       if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(ro, kSelectAll, -1, &s, nullptr);
-      if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-          Entry e;
-          e.key = columnText(s, 0);
-          if (readEntry(s, 1, e)) found[e.key] = e;
-        }
-      }
+      if (rc == SQLITE_OK) rc = readRows(s, [&](Entry e) { found[e.key] = std::move(e); });
       sqlite3_finalize(s);
       sqlite3_close(ro);
       if (rc == SQLITE_DONE) {
@@ -356,12 +363,7 @@ struct Prefs::Impl {
     bool ok = r == OpenResult::Ok;
     sqlite3_stmt* s = nullptr;
     if (ok && sqlite3_prepare_v2(db, kSelectAll, -1, &s, nullptr) == SQLITE_OK) {
-      int rc;
-      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Entry e;
-        e.key = columnText(s, 0);
-        if (readEntry(s, 1, e)) memory[e.key] = e;
-      }
+      const int rc = readRows(s, [&](Entry e) { memory[e.key] = std::move(e); });
       if (rc != SQLITE_DONE) r = classify(rc, why), ok = false;
     }
     // An empty database (no tables yet) is an empty store.
@@ -606,12 +608,7 @@ std::vector<Prefs::Entry> Prefs::all() const {
   }
   sqlite3_stmt* s = impl_->selectAll;
   StmtUse use{s};
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    Entry e;
-    e.key = columnText(s, 0);
-    if (readEntry(s, 1, e)) out.push_back(std::move(e));
-  }
+  const int rc = readRows(s, [&](Entry e) { out.push_back(std::move(e)); });
   if (rc != SQLITE_DONE) impl_->error("cannot list " + path_ + ": " + impl_->lastError());
   if (!impl_->unsaved.empty()) {
     std::map<std::string, Entry> merged;
