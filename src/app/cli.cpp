@@ -112,7 +112,7 @@ int cmdPrefs(int argc, char** argv) {
   // A dump only looks: a missing or damaged store is reported, never created or moved aside.
   Prefs prefs;
   std::string error;
-  if (!prefs.openReadOnly(o.prefsPath.empty() ? Prefs::defaultPath() : o.prefsPath, error)) {
+  if (!prefs.openReadOnly(o.prefsPath.empty() ? Prefs::defaultPath(false) : o.prefsPath, error)) {
     std::cerr << "gazehub prefs dump: " << error << "\n";
     return 1;
   }

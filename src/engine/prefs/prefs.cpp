@@ -620,11 +620,11 @@ std::vector<Prefs::Entry> Prefs::all() const {
   return out;
 }
 
-std::string Prefs::defaultPath() {
-  return dataDirectory() + "/prefs.sqlite";
+std::string Prefs::defaultPath(bool create) {
+  return dataDirectory(create) + "/prefs.sqlite";
 }
 
-std::string dataDirectory() {
+std::string dataDirectory(bool create) {
   // XDG: a relative XDG_DATA_HOME is invalid and ignored.
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
@@ -637,7 +637,7 @@ std::string dataDirectory() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string dir = (base == "/" ? "" : base) + "/gazehub";
   // A failure shows up when the store cannot be opened there, which is logged.
-  makeDirs(dir);
+  if (create) makeDirs(dir);
   return dir;
 }
 

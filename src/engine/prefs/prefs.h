@@ -70,8 +70,9 @@ class Prefs {
   /// Every key with its type and value, sorted by key.
   std::vector<Entry> all() const;
 
-  /// The default store file: $XDG_DATA_HOME/gazehub/prefs.sqlite (or ~/.local/share/...).
-  static std::string defaultPath();
+  /// The default store file: $XDG_DATA_HOME/gazehub/prefs.sqlite (or ~/.local/share/...);
+  /// its directory is made unless create is false.
+  static std::string defaultPath(bool create = true);
 
  private:
   struct Impl;
@@ -80,7 +81,8 @@ class Prefs {
   std::string movedAside_;
 };
 
-/// The user's data directory for gazehub (created on demand), without a trailing slash.
-std::string dataDirectory();
+/// The user's data directory for gazehub (created unless create is false), without a trailing
+/// slash.
+std::string dataDirectory(bool create = true);
 
 }  // namespace gz
