@@ -108,7 +108,7 @@ bool HomeController::payBonus(const char* suffix, const char* claim) {
   }
   // A store held by another instance keeps writes in memory only: paying now would show gems
   // that vanish at exit and leave the day claimable again. Refuse; the claim stays open.
-  if (!prefs.isOpen()) {
+  if (!prefs.isOpen() || prefs.readOnly()) {
     app().log().error(std::string(claim) + ": the store cannot be written (" + prefs.path() +
                       "), so no bonus is paid now");
     return false;
