@@ -260,7 +260,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
 void SceneManager::endOfFrame() {
   instancesThisFrame_ = 0;
   instancedObjectsThisFrame_ = 0;
-  refusalLogged_ = false;
+  nestingLogged_ = capLogged_ = false;
   // Background loads: read and check the file on the second frame, then wait at 0.9.
   for (size_t i = 0; i < loading_.size();) {
     Loading& l = loading_[i];
@@ -306,17 +306,18 @@ void SceneManager::endOfFrame() {
   }
 }
 
-void SceneManager::refuseInstance(const std::string& why) {
-  if (refusalLogged_) return;
-  refusalLogged_ = true;
+void SceneManager::refuseInstance(bool& logged, const std::string& why) {
+  if (logged) return;
+  logged = true;
   app_.log().error(why + " (further refusals this frame are not logged)");
 }
 
 Object* SceneManager::instantiate(const std::string& templateName, Object* parent) {
   if (nestedInstantiate_ >= SceneLimits::kMaxNestedInstantiate) {
-    refuseInstance("instantiate \"" + templateName + "\": refused, instances nested " +
-                   std::to_string(nestedInstantiate_) +
-                   " deep (does a template make a copy of itself as it wakes?)");
+    refuseInstance(nestingLogged_,
+                   "instantiate \"" + templateName + "\": refused, instances nested " +
+                       std::to_string(nestedInstantiate_) +
+                       " deep (does a template make a copy of itself as it wakes?)");
     return nullptr;
   }
   DataError err;
@@ -327,9 +328,10 @@ Object* SceneManager::instantiate(const std::string& templateName, Object* paren
   }
   if (instancesThisFrame_ >= SceneLimits::kMaxInstancesPerFrame ||
       instancedObjectsThisFrame_ + n->count > SceneLimits::kMaxObjects) {
-    refuseInstance("instantiate \"" + templateName + "\": refused, more than " +
-                   std::to_string(SceneLimits::kMaxInstancesPerFrame) + " instances or " +
-                   std::to_string(SceneLimits::kMaxObjects) + " objects in one frame");
+    refuseInstance(capLogged_, "instantiate \"" + templateName + "\": refused, more than " +
+                                   std::to_string(SceneLimits::kMaxInstancesPerFrame) +
+                                   " instances or " + std::to_string(SceneLimits::kMaxObjects) +
+                                   " objects in one frame");
     return nullptr;
   }
   ++instancesThisFrame_;

@@ -83,8 +83,8 @@ class SceneManager {
   std::string switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared);
   std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error);
   std::shared_ptr<SceneNode> templateNode(const std::string& name, DataError& error);
-  /// Logs a refusal of instantiate once per frame.
-  void refuseInstance(const std::string& why);
+  /// Logs a refusal of instantiate once per frame and kind (logged is that kind's flag).
+  void refuseInstance(bool& logged, const std::string& why);
 
   App& app_;
   std::string active_;
@@ -101,7 +101,7 @@ class SceneManager {
   int instancesThisFrame_ = 0;
   size_t instancedObjectsThisFrame_ = 0;
   int nestedInstantiate_ = 0;
-  bool refusalLogged_ = false;
+  bool nestingLogged_ = false, capLogged_ = false;
 };
 
 }  // namespace gz
