@@ -343,6 +343,13 @@ FieldInfo makeField(const char* name, F Owner::*m) {
   return f;
 }
 
+/// Adds member m to the fields of info (a ClassInfo or StructInfo), refusing a name twice.
+template <class Info, class Owner, class F>
+void addField(Info& info, const char* name, F Owner::*m) {
+  refuseTwice(info.fields, name, info.name.c_str(), "field");
+  info.fields.push_back(makeField(name, m));
+}
+
 }  // namespace reflect_detail
 
 /// Registration helper of a reflected struct's fields.
@@ -352,8 +359,7 @@ class StructBuilder {
   explicit StructBuilder(StructInfo& info) : info_(info) {}
   template <class F>
   StructBuilder& field(const char* name, F S::*m) {
-    reflect_detail::refuseTwice(info_.fields, name, info_.name.c_str(), "field");
-    info_.fields.push_back(reflect_detail::makeField(name, m));
+    reflect_detail::addField(info_, name, m);
     return *this;
   }
   /// What GZ_REFLECT_STRUCT expands to, one call per listed member.
@@ -392,8 +398,7 @@ class ClassBuilder {
   /// Registers the member m under name; its type follows from its C++ type.
   template <class F>
   ClassBuilder& field(const char* name, F T::*m) {
-    reflect_detail::refuseTwice(info_.fields, name, info_.name.c_str(), "field");
-    info_.fields.push_back(reflect_detail::makeField(name, m));
+    reflect_detail::addField(info_, name, m);
     return *this;
   }
 

@@ -233,40 +233,51 @@ Codec floatsCodec(std::string (*what)(const FieldType&)) {
 
 const Codec& codecOf(FieldKind k);
 
-const Codec kInt{[](const FieldType&, const json& v, void* dest, RefResolver&, ValueError& err) {
-                   int i = 0;
-                   if (std::string e = readInt(v, i); !e.empty()) return fail(err, e);
-                   if (dest) as<int>(dest) = i;
-                   return true;
-                 },
+/// Reads a V with reader (false when v is not one) into dest.
+template <class V, bool (*Reader)(const json&, V&)>
+bool readWith(const FieldType& t, const json& v, void* dest, RefResolver&, ValueError& err) {
+  V x{};
+  if (!Reader(v, x)) return fail(err, "expected " + describeType(t));
+  if (dest) as<V>(dest) = x;
+  return true;
+}
+
+/// Same, for readers that say what is wrong ("" when fine).
+template <class V, std::string (*Reader)(const json&, V&)>
+bool readChecked(const FieldType&, const json& v, void* dest, RefResolver&, ValueError& err) {
+  V x{};
+  if (std::string e = Reader(v, x); !e.empty()) return fail(err, e);
+  if (dest) as<V>(dest) = x;
+  return true;
+}
+
+bool readBool(const json& v, bool& out) {
+  if (!v.is_boolean()) return false;
+  out = v.get<bool>();
+  return true;
+}
+
+bool readString(const json& v, std::string& out) {
+  if (!v.is_string()) return false;
+  out = v.get<std::string>();
+  return true;
+}
+
+const Codec kInt{readChecked<int, readInt>,
                  [](const FieldType&, void* src) { return json(as<int>(src)); },
                  [](const FieldType&) -> std::string { return "an integer"; }};
 
-const Codec kFloat{[](const FieldType&, const json& v, void* dest, RefResolver&, ValueError& err) {
-                     float f = 0;
-                     if (std::string e = readFloat(v, f); !e.empty()) return fail(err, e);
-                     if (dest) as<float>(dest) = f;
-                     return true;
-                   },
+const Codec kFloat{readChecked<float, readFloat>,
                    [](const FieldType&, void* src) { return json(tidy(as<float>(src))); },
                    [](const FieldType&) -> std::string { return "a number"; }};
 
-const Codec kBool{[](const FieldType& t, const json& v, void* dest, RefResolver&, ValueError& err) {
-                    if (!v.is_boolean()) return fail(err, "expected " + describeType(t));
-                    if (dest) as<bool>(dest) = v.get<bool>();
-                    return true;
-                  },
+const Codec kBool{readWith<bool, readBool>,
                   [](const FieldType&, void* src) { return json(as<bool>(src)); },
                   [](const FieldType&) -> std::string { return "true or false"; }};
 
-const Codec kString{
-    [](const FieldType& t, const json& v, void* dest, RefResolver&, ValueError& err) {
-      if (!v.is_string()) return fail(err, "expected " + describeType(t));
-      if (dest) as<std::string>(dest) = v.get<std::string>();
-      return true;
-    },
-    [](const FieldType&, void* src) { return json(as<std::string>(src)); },
-    [](const FieldType&) -> std::string { return "a string"; }};
+const Codec kString{readWith<std::string, readString>,
+                    [](const FieldType&, void* src) { return json(as<std::string>(src)); },
+                    [](const FieldType&) -> std::string { return "a string"; }};
 
 const Codec kVec2 =
     floatsCodec<Vec2, 2>([](const FieldType&) -> std::string { return "a list of 2 numbers"; });
@@ -275,12 +286,7 @@ const Codec kVec3 =
 const Codec kVec4 =
     floatsCodec<Vec4, 4>([](const FieldType&) -> std::string { return "a list of 4 numbers"; });
 
-const Codec kQuat{[](const FieldType& t, const json& v, void* dest, RefResolver&, ValueError& err) {
-                    Quat q;
-                    if (!readRotation(v, q)) return fail(err, "expected " + describeType(t));
-                    if (dest) as<Quat>(dest) = q;
-                    return true;
-                  },
+const Codec kQuat{readWith<Quat, readRotation>,
                   [](const FieldType&, void* src) {
                     const Quat& q = as<Quat>(src);
                     const float a[4] = {q.x, q.y, q.z, q.w};
@@ -291,12 +297,7 @@ const Codec kQuat{[](const FieldType& t, const json& v, void* dest, RefResolver&
                   }};
 
 const Codec kColor{
-    [](const FieldType& t, const json& v, void* dest, RefResolver&, ValueError& err) {
-      Color c;
-      if (!readColor(v, c)) return fail(err, "expected " + describeType(t));
-      if (dest) as<Color>(dest) = c;
-      return true;
-    },
+    readWith<Color, readColor>,
     [](const FieldType&, void* src) {
       const Color& k = as<Color>(src);
       const float a[4] = {k.r, k.g, k.b, k.a};
