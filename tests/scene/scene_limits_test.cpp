@@ -169,6 +169,18 @@ TEST_F(SceneLimitsTest, TemplateChainsAreCutAtTheirNestingLimit) {
       R"({"objects": [{"template": "Taller"}]})",
       {"Taller.json", "field \"template\"", "objects nested more than 200 levels deep"}};
   expectMentions(stacked, loadBad(stacked.text));
+
+  // Each of 60 templates includes the next 190 levels down: each file is within the limits,
+  // the nested parses together are not, and must stop before they exhaust the stack.
+  for (int k = 0; k < 60; ++k)
+    dir.write("templates/D" + std::to_string(k) + ".json",
+              R"({"name": "d", "children": [)" + repeat(R"({"name": "d", "children": [)", 188) +
+                  R"({"template": "D)" + std::to_string(k + 1) + R"("})" + repeat("]}", 188) +
+                  "]}");
+  const Case deepChain{"deep includes",
+                       R"({"objects": [{"template": "D0"}]})",
+                       {"D1.json", "objects nested more than 200 levels deep", "\"D2\""}};
+  expectMentions(deepChain, loadBad(deepChain.text));
 }
 
 TEST_F(SceneLimitsTest, TemplatesThatMultiplyAreCappedBeforeTheyExhaustMemory) {

@@ -125,7 +125,8 @@ std::vector<std::string> SceneManager::sceneNames() const {
   return out;
 }
 
-std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, DataError& error) {
+std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, DataError& error,
+                                                      int levelsAbove) {
   if (auto it = templates_.find(name); it != templates_.end()) return it->second;
   error = DataError{};
   if (!validName(name)) {
@@ -134,6 +135,12 @@ std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, D
   }
   if (std::find(templateStack_.begin(), templateStack_.end(), name) != templateStack_.end()) {
     error.what = "template \"" + name + "\" includes itself";
+    return nullptr;
+  }
+  // The objects above each include in the chain all stand above this template's root.
+  if (includeLevels_ + levelsAbove >= SceneLimits::kMaxObjectDepth) {
+    error.what = "objects nested more than " + std::to_string(SceneLimits::kMaxObjectDepth) +
+                 " levels deep (with the templates that include \"" + name + "\")";
     return nullptr;
   }
   if (templateStack_.size() >= size_t(SceneLimits::kMaxTemplateNesting)) {
@@ -150,13 +157,19 @@ std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, D
   json j = parseJson(text, file, SceneLimits::kMaxJsonDepth, error);
   if (j.is_discarded()) return nullptr;
   templateStack_.push_back(name);
+  includeLevels_ += levelsAbove;
   struct Pop {
-    std::vector<std::string>& stack;
-    ~Pop() { stack.pop_back(); }
-  } pop{templateStack_};
+    SceneManager& m;
+    int levels;
+    ~Pop() {
+      m.templateStack_.pop_back();
+      m.includeLevels_ -= levels;
+    }
+  } pop{*this, levelsAbove};
   auto n = parseTemplate(
       j, file, app_.registry(),
-      [this](const std::string& t, DataError& e) { return templateNode(t, e); }, error);
+      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      error);
   if (!n) return nullptr;
   // References inside a template resolve within the template alone.
   RefResolver r(app_, app_.registry());
@@ -184,7 +197,8 @@ std::shared_ptr<SceneNode> SceneManager::prepare(const std::string& name, std::s
   }
   auto root = parseScene(
       j, file, app_.registry(),
-      [this](const std::string& t, DataError& e) { return templateNode(t, e); }, err);
+      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      err);
   if (!root) {
     error = err.message();
     return nullptr;

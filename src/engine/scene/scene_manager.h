@@ -17,11 +17,10 @@ class Object;
 struct SceneNode;
 struct DataError;
 
-/// Progress of an asynchronous load. progress stops at 0.9 until allowSceneActivation is set;
-/// isDone turns true once the new scene has been activated.
 /// What one load may build, so that a small or malformed file can exhaust neither the stack nor
-/// memory. Each limit is far beyond what a game scene needs (the hub is ~300 objects, 9 levels
-/// deep, templates nested 3 deep); going over one is a load error naming the file and place.
+/// memory. Each limit is far beyond what a game scene needs (the hub is 351 objects, 8 levels
+/// deep, templates one deep; 99,900 objects load in ~0.25 s and ~60 MB); going over one is a
+/// load error naming the file and place.
 struct SceneLimits {
   /// Arrays and objects nested in one JSON file.
   static constexpr int kMaxJsonDepth = 1000;
@@ -37,6 +36,8 @@ struct SceneLimits {
   static constexpr int kMaxNestedInstantiate = 32;
 };
 
+/// Progress of an asynchronous load. progress stops at 0.9 until allowSceneActivation is set;
+/// isDone turns true once the new scene has been activated.
 struct AsyncLoad {
   std::string sceneName;
   float progress = 0;
@@ -82,7 +83,9 @@ class SceneManager {
   std::string scenePath(const std::string& name) const;
   std::string switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared);
   std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error);
-  std::shared_ptr<SceneNode> templateNode(const std::string& name, DataError& error);
+  /// The parsed template name; levelsAbove: objects above it in the including file.
+  std::shared_ptr<SceneNode> templateNode(const std::string& name, DataError& error,
+                                          int levelsAbove = 0);
   /// Logs a refusal of instantiate once per frame and kind (logged is that kind's flag).
   void refuseInstance(bool& logged, const std::string& why);
 
@@ -98,6 +101,7 @@ class SceneManager {
   std::vector<Loading> loading_;
   std::map<std::string, std::shared_ptr<SceneNode>> templates_;
   std::vector<std::string> templateStack_;  ///< templates being parsed, outermost first
+  int includeLevels_ = 0;                   ///< objects above the innermost template being parsed
   int instancesThisFrame_ = 0;
   size_t instancedObjectsThisFrame_ = 0;
   int nestedInstantiate_ = 0;

@@ -54,7 +54,7 @@ class Parser {
       const std::string tname = t->get<std::string>();
       const std::string here = joinPath(parentPath, name.empty() ? tname : name);
       DataError terr;
-      auto base = templates_(tname, terr);
+      auto base = templates_(tname, level - 1, terr);
       if (!base) {
         if (!terr.file.empty()) return err_ = terr, nullptr;  // the fault is inside the template
         return fail(here, "template", terr.what), nullptr;
