@@ -160,6 +160,13 @@ TEST_F(SceneTest, AnInstanceOverridesTheTemplatesChildrenByNameAndByPath) {
   ASSERT_EQ(w.find("R2")->children().size(), 2u);
   EXPECT_TRUE(tip->compareTag("gem")) << "an instance entry replaces the child of its name";
   EXPECT_EQ(tip->get<Fields>()->target.get(), w.find("R2/Tip/Tip"));
+
+  // Inside a template, an override's references resolve from that template's root.
+  dir.write("templates/Turret.json", R"({"name": "Turret", "children": [{"template": "Rig",
+    "name": "R", "children": [{"name": "Body/Gun", "components": [{"type": "Fields", "target": "R/Tip"}]}]}]})");
+  Object* turret = app->scenes().instantiate("Turret");
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->find("R/Body/Gun")->get<Fields>()->target.get(), turret->find("R/Tip"));
 }
 
 TEST(ShippedContent, EveryShippedSceneAndTemplateLoadsWithoutAnError) {

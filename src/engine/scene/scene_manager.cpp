@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unordered_map>
 
 #include "engine/app.h"
 #include "engine/scene/scene_node.h"
