@@ -62,7 +62,7 @@ bool readRotation(const nlohmann::json& v, Quat& q);
 /// v[key] when v is an object that has it, else null.
 const nlohmann::json* member(const nlohmann::json& v, const char* key);
 
-// ---- references ----
+// ---- references (ref_resolver.cpp) ----
 
 /// Resolves object paths while checking (against parsed nodes) or building (against objects).
 class RefResolver {
