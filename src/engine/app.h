@@ -11,6 +11,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -73,12 +74,19 @@ class App {
     auto it = modules_.find(typeid(T));
     return it == modules_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  /// Makes m the app's T module, replacing (and destroying) the one before; m must be set.
   template <class T>
   T& installModule(std::unique_ptr<T> m) {
+    GZ_ASSERT(m != nullptr, "installModule needs a module; removeModule takes one away");
     T* raw = m.get();
     modules_.erase(typeid(T));
     modules_.emplace(typeid(T), Holder(m.release(), [](void* p) { delete static_cast<T*>(p); }));
     return *raw;
+  }
+  /// Removes (and destroys) the app's T module, if any.
+  template <class T>
+  void removeModule() {
+    modules_.erase(typeid(T));
   }
 
  private:

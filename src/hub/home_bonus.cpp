@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
+#include "engine/core/saturate.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
 
@@ -106,7 +107,7 @@ void HomeController::payBonus(const char* suffix, const char* claim) {
     app().log().info(std::string(claim) + ": already claimed for " + date);
     return;
   }
-  Gems += kBonusGems;
+  Gems = addSaturated(Gems, kBonusGems);  // a huge stored value stays at the top
   showWallet();
   prefs.setInt(GEMS, Gems);
   prefs.setInt(key, 1);

@@ -59,6 +59,8 @@ class Component {
   World& world() const;
   App& app() const;
   const ClassInfo& classInfo() const { return *info_; }
+  /// This component's own liveness (null before it is attached); what Ref<T> checks.
+  const LiveSlot* liveSlot() const { return slot_; }
   /// Shorthands for this object's name and tag.
   const std::string& name() const;
   const std::string& tag() const;
@@ -93,6 +95,8 @@ class Component {
   bool enabled_ = true;
   uint8_t notTicked_ = 0;
   State state_;
+  LiveSlot* slot_ = nullptr;
+  uint32_t slotIndex_ = 0;
 };
 
 }  // namespace gz

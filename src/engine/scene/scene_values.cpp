@@ -210,7 +210,7 @@ std::string resolveComponentRef(const FieldInfo& f, const json& v, AnyRef* out, 
   for (auto& c : o->components()) {
     if (named && !c->classInfo().isA(named)) continue;
     if (void* p = f.castTarget(*c)) {
-      if (out) *out = AnyRef(p, o->liveSlot());
+      if (out) *out = AnyRef(p, c->liveSlot());
       return "";
     }
   }

@@ -589,7 +589,7 @@ RenderSystem& RenderSystem::install(App& app, std::unique_ptr<RenderSystem> r) {
 void RenderSystem::uninstall(App& app) {
   if (RenderSystem* old = app.module<RenderSystem>()) {
     app.world().removeSubsystem(old);
-    app.installModule<RenderSystem>(nullptr);
+    app.removeModule<RenderSystem>();
   }
 }
 
