@@ -1,7 +1,7 @@
-#include "game/register.h"
+#include "gameplay/register.h"
 
 #include "engine/core/reflect.h"
-#include "game/sample.h"
+#include "sample/sample.h"
 #include "hub/register_hub.h"
 
 namespace gz {
