@@ -2,7 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/core/object.h"
-#include "engine/scene/scene_manager.h"
+#include "engine/core/world.h"
 
 namespace gz {
 
@@ -20,7 +20,7 @@ void ObjectPool::reset(std::string templateName, size_t capacity, Object* parent
 }
 
 Object* ObjectPool::make(App& app) {
-  return app.scenes().instantiate(template_, parent_.get());
+  return app.world().instantiate(template_, parent_.get());
 }
 
 Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {

@@ -396,6 +396,14 @@ void World::finishDestroys() {
   deadObjects_.clear();
 }
 
+Object* World::instantiate(const std::string& templateName, Object* parent) {
+  if (!instantiator_) {
+    logError("cannot make \"" + templateName + "\": no template loader is installed");
+    return nullptr;
+  }
+  return instantiator_(templateName, parent);
+}
+
 void World::removeSubsystem(Subsystem* s) {
   subsystems_.erase(std::remove(subsystems_.begin(), subsystems_.end(), s), subsystems_.end());
 }

@@ -87,6 +87,12 @@ class World {
   /// True while the frame's hooks or a batch's Awake/OnEnable calls run: the tree is being
   /// walked and must not lose objects under the walker.
   bool busy() const { return walking_ > 0; }
+  /// Makes a copy of a template under parent (null: a root), through the instantiator the
+  /// scene module installs; null (and a logged error) when none is installed or it fails.
+  Object* instantiate(const std::string& templateName, Object* parent = nullptr);
+  void setInstantiator(std::function<Object*(const std::string&, Object*)> fn) {
+    instantiator_ = std::move(fn);
+  }
   /// Called at the end of each frame after destroys (the scene manager's switch point).
   void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }
 
@@ -173,6 +179,7 @@ class World {
   bool resumingCancelled_ = false;
   std::vector<Subsystem*> subsystems_;
   std::function<void()> endOfFrame_;
+  std::function<Object*(const std::string&, Object*)> instantiator_;
   std::function<void(const std::string&)> logSink_;
 };
 

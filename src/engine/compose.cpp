@@ -1,0 +1,31 @@
+// The engine's composition: every module meets here, and only here.
+#include "engine/compose.h"
+
+#include <memory>
+
+#include "engine/app.h"
+#include "engine/nav/nav.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/ui.h"
+
+namespace gz {
+
+void registerEngineComponents(Registry& r) {
+  registerUiComponents(r);
+  registerPhysicsComponents(r);
+  registerNavComponents(r);
+  registerRenderComponents(r);
+}
+
+void composeEngine(App& app) {
+  registerEngineComponents(app.registry());
+  app.scenes_ = &app.installModule<SceneManager>(std::make_unique<SceneManager>(app));
+  app.world().setEndOfFrameHook([&app] { app.scenes_->endOfFrame(); });
+  app.world().setInstantiator([&app](const std::string& name, Object* parent) {
+    return app.scenes_->instantiate(name, parent);
+  });
+}
+
+}  // namespace gz
