@@ -22,6 +22,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
+#include "engine/render/ui_painter.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
