@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/core/assert.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
 #include "support/temp_dir.h"
@@ -256,6 +257,11 @@ TEST_F(LifetimeTest, UnloadDropsEverythingButKeptObjectsWhichTickOn) {
   world().clear();
   EXPECT_EQ(Counted::alive, 0);
   EXPECT_EQ(world().objectCount(), 0u);
+}
+
+TEST(Invariants, AFailedAssertNamesThePlaceAndStops) {
+  EXPECT_DEATH(GZ_ASSERT(1 + 1 == 3, "arithmetic"),
+               "lifetime_test.cpp:[0-9]+: invariant failed: 1 \\+ 1 == 3 \\(arithmetic\\)");
 }
 
 }  // namespace

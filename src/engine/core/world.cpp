@@ -40,6 +40,7 @@ void World::logError(const std::string& msg) const {
 }
 
 Object* World::create(std::string name, Object* parent) {
+  GZ_ASSERT(!parent || !parent->dead_, "create under an object already destroyed");
   uint32_t id;
   if (!freeIds_.empty()) {
     id = freeIds_.back();
@@ -94,6 +95,7 @@ Component* World::attach(Object& o, std::unique_ptr<Component> c, const ClassInf
 void World::beginConstruct() { ++constructDepth_; }
 
 void World::endConstruct() {
+  GZ_ASSERT(constructDepth_ > 0, "endConstruct without beginConstruct");
   if (--constructDepth_ > 0) return;
   std::vector<Component*> made;
   made.swap(constructed_);
@@ -172,6 +174,7 @@ void World::tickList(std::vector<Component*>& list, uint8_t bit, F&& call) {
   const size_t n = list.size();  // components added during the pass wait for the next one
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
+    GZ_DEBUG_ASSERT(!c || !c->state_.destroyed, "a destroyed component left in a tick list");
     // enabledCalled is "enabled, awake and active in the hierarchy", kept on the component so
     // the check touches no other memory.
     if (!c || !c->state_.started || !c->state_.enabledCalled) continue;
@@ -301,6 +304,7 @@ void World::retire(Component& c) {
   // delayed calls and coroutines drop c when compacted at the end of the flush.
   c.state_.destroyed = true;
   if (c.slot_) {
+    GZ_DEBUG_ASSERT(c.slot_ == &componentSlots_[c.slotIndex_], "a component's slot moved");
     c.slot_->generation++;
     freeComponentSlots_.push_back(c.slotIndex_);
     c.slot_ = nullptr;
