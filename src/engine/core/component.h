@@ -9,6 +9,9 @@
 //   OnDisable  each time it stops being enabled-and-active, and before OnDestroy
 //   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed
 // Only components that override a per-frame hook are ticked by it.
+// A hook may add components and objects at any time (they start next frame); destroys and
+// scene loads it asks for take effect at the end of the frame, never under the running hook.
+// A Ref to a component reads null once that component is destroyed, alone or with its object.
 #pragma once
 
 #include <cstdint>
