@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "engine/anim/anim.h"
 #include "engine/app.h"
+#include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/font.h"
@@ -12,6 +14,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui.h"
+#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -20,6 +23,9 @@ void registerEngineComponents(Registry& r) {
   registerPhysicsComponents(r);
   registerNavComponents(r);
   registerRenderComponents(r);
+  registerXrComponents(r);
+  registerAnimComponents(r);
+  registerAudioComponents(r);
 }
 
 void composeEngine(App& app) {

@@ -22,9 +22,10 @@ rank() {
   case "$1" in
     math) echo 0 ;;
     core | services) echo 1 ;;
-    input | prefs | physics) echo 2 ;;
+    input | prefs | physics | audio) echo 2 ;;
     scene | nav | ui) echo 3 ;;
     render) echo 4 ;;
+    anim | xr) echo 5 ;;
     *) echo "" ;;
   esac
 }

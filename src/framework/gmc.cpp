@@ -1,0 +1,167 @@
+#include "framework/gmc.h"
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "hub/all_master.h"
+#include "vr/card_board_loader.h"
+
+namespace gz {
+
+namespace {
+void setShown(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+bool shown(const Ref<Object>& o) {
+  const Object* p = o.get();
+  return p && p->activeInHierarchy();
+}
+// The banner's word comes from the text table; this entry's English text is "LEVEL".
+constexpr int kLevelWordText = 100;
+}  // namespace
+
+bool GMC::flatVariant() {
+  return isFlatVariant(app());
+}
+
+std::string GMC::levelWord() {
+  if (levelWord_.empty()) {
+    const AllMaster* m = AllMaster::master(app());
+    const std::string& t = m ? m->GetText(kLevelWordText) : std::string();
+    levelWord_ = (t.empty() ? std::string("LEVEL") : t) + " ";
+  }
+  return levelWord_;
+}
+
+void GMC::Start() {
+  Gems = app().prefs().getInt(GEMS);
+  if (Gems == 0) {
+    app().prefs().setInt(GEMS, saved::kGemOffset);
+    app().prefs().flush();
+    Gems = saved::kGemOffset;
+  }
+  showGems();
+  StartLevel(0);
+}
+
+int GMC::GetGem() {
+  return Gems - saved::kGemOffset;
+}
+
+void GMC::writeGems() {
+  app().prefs().setInt(GEMS, Gems);
+  app().prefs().flush();
+  showGems();
+}
+
+void GMC::showGems() {
+  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
+}
+
+void GMC::AddGem(int gem) {
+  Gems += gem;
+  writeGems();
+}
+
+void GMC::CutGem(int cut) {
+  Gems -= cut;
+  writeGems();
+}
+
+void GMC::UpdateGem() {
+  Gems += 1;
+  writeGems();
+}
+
+void GMC::StartLevel(int) {
+  setShown(GameOverUI, false);
+  _isGameOver = false;
+  CloseCounter = 0;
+  ShowStartTimer = true;
+  StartTimer = kCountdown;
+  shownDigit_ = 0;
+  if (TextMesh* m = MessageViewer.get()) {
+    m->object().setActive(true);
+    m->text = levelWord() + std::to_string(Level) + "\n5";
+  }
+}
+
+void GMC::StartGame() {}
+
+void GMC::SkipLoad() {
+  StartTimer = kCountdown;
+  IsLoading = false;
+  if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+  ShowStartTimer = true;
+  shownDigit_ = 0;
+}
+
+void GMC::SetLoad() {
+  IsLoading = false;
+  StartTimer = kCountdown;
+  if (TextMesh* m = MessageViewer.get()) m->object().setActive(true);
+  ShowStartTimer = true;
+  shownDigit_ = 0;
+}
+
+void GMC::setDigit(const char* digit) {
+  // Texts change only with the digit, so the countdown allocates nothing per frame.
+  if (shownDigit_ == digit[0]) return;
+  shownDigit_ = digit[0];
+  if (TextMesh* m = MessageViewer.get())
+    m->text = levelWord() + std::to_string(Level) + "\n" + digit;
+  if (Text* t = StartTimerView.get()) t->text = digit;
+}
+
+void GMC::Update() {
+  const float dt = world().time().deltaTime;
+  ++c;
+  f += dt;
+  if (f >= 1) {
+    if (Text* t = fps.get()) t->text = std::to_string(c);
+    c = 0;
+    f = 0;
+  }
+  if (!ShowStartTimer) return;
+  StartTimer -= dt;
+  const float t = StartTimer;
+  if (t > 4) {
+    setDigit("5");
+  } else if (t > 3) {
+    setDigit("4");
+  } else if (t > 2) {
+    setDigit("3");
+  } else if (t > 1) {
+    setDigit("2");
+  } else if (t > 0) {
+    setDigit("1");
+    setShown(BlackCover, true);
+    if (!ResumeRequest)
+      if (GyroController* g = gyroController.get()) g->ResetGyro();
+  } else if (t > kZeroBandEnd) {
+    setDigit("0");
+    setShown(WaitingScreen, false);
+    if (flatVariant()) {
+      setShown(Mask, true);
+    }
+    ResumeRequest = false;
+    if (!flatVariant() && !shown(Loader)) setShown(Loader, true);
+  } else if (IsLoading) {
+    IsLoading = false;
+    StartTimer = kCountdown;
+    shownDigit_ = 0;
+  } else {
+    ShowStartTimer = false;
+    if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+    StartGame();
+  }
+}
+
+void GMC::GoHomeScene() {
+  if (!flatVariant())
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
+  app().screen().orientation = Orientation::Portrait;
+  app().scenes().load("Home");
+}
+
+}  // namespace gz
