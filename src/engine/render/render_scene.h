@@ -13,7 +13,6 @@
 
 namespace gz {
 
-class Canvas;
 class App;
 
 struct RenderScene {
@@ -24,7 +23,6 @@ struct RenderScene {
   std::vector<SpriteRenderer*> sprites;
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;
-  std::vector<Canvas*> canvases;
   uint32_t nextParticleSeed = 1;
   /// Names already reported as problems (so each is logged once per app).
   std::vector<std::string> reported;
