@@ -125,6 +125,9 @@ struct Loader {
     const tinygltf::Image& img = m.images[size_t(src)];
     if (img.width <= 0 || img.height <= 0 || img.image.empty() || img.bits != 8) return -1;
     ModelTexture t;
+    const int sampler = m.textures[size_t(gltfTexture)].sampler;
+    if (sampler >= 0 && size_t(sampler) < m.samplers.size())
+      t.nearest = m.samplers[size_t(sampler)].magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST;
     t.width = img.width;
     t.height = img.height;
     t.rgba.resize(size_t(img.width) * size_t(img.height) * 4);

@@ -19,6 +19,7 @@ class App;
 struct ModelTexture {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
+  bool nearest = false;  ///< magnified without smoothing (pixel-art textures)
 };
 
 struct ModelPart {
