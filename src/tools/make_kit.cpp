@@ -70,7 +70,7 @@ void put(Node& n, const MeshData& m, const Color& c, Vec3 pos = Vec3(0), Vec3 eu
 }
 
 MeshData prim(PrimitiveMesh p) {
-  return buildPrimitive(p, 1);  // the coarser level: low-poly on purpose
+  return buildPrimitive(p, 2);  // the coarsest level: low-poly on purpose, and cheap
 }
 MeshData cube() {
   return prim(PrimitiveMesh::Cube);
@@ -102,16 +102,13 @@ MeshData cone(Vec3 size, int segs = 8) {
   return proc(S::Cone, size, 0.5f, 0.1f, segs);
 }
 MeshData rbox(Vec3 size, float r) {
-  return proc(S::RoundedBox, size, 0.5f, r, 12);
+  return proc(S::RoundedBox, size, 0.5f, r, 4);
 }
 MeshData torus(float R, float r, int segs = 18) {
   return proc(S::Torus, Vec3(1), R, r, segs);
 }
 MeshData wedge(Vec3 size) {
   return proc(S::Wedge, size);
-}
-MeshData rock(Vec3 size, int seed) {
-  return proc(S::Rock, size, 0.5f, 0.1f, 16, seed);
 }
 
 /// Facets a gem-like solid: a ring of n points at height 0 (radius r), a crown up to top with
@@ -304,7 +301,7 @@ Node chest() {
 
 Node key() {
   Node n{"Key"};
-  put(n, torus(0.12f, 0.04f, 12), kGold, Vec3(0, 0.5f, 0));
+  put(n, torus(0.12f, 0.04f, 10), kGold, Vec3(0, 0.5f, 0));
   put(n, cylinder(), kGold, Vec3(0, 0.22f, 0), Vec3(0), Vec3(0.06f, 0.16f, 0.06f));
   put(n, cube(), kGold, Vec3(0.06f, 0.12f, 0), Vec3(0), Vec3(0.1f, 0.05f, 0.05f));
   put(n, cube(), kGold, Vec3(0.05f, 0.2f, 0), Vec3(0), Vec3(0.08f, 0.05f, 0.05f));
@@ -352,16 +349,16 @@ Node switchModel() {
 Node teleporter() {
   Node n{"Teleporter"};
   put(n, cylinder(), kDusk, Vec3(0, 0.08f, 0), Vec3(0), Vec3(1.6f, 0.08f, 1.6f));
-  put(n, torus(0.72f, 0.05f, 24), kCyan, Vec3(0, 0.17f, 0), Vec3(90, 0, 0));
+  put(n, torus(0.72f, 0.05f, 16), kCyan, Vec3(0, 0.17f, 0), Vec3(90, 0, 0));
   put(n, cylinder(), kIndigo, Vec3(0, 0.17f, 0), Vec3(0), Vec3(1.2f, 0.02f, 1.2f));
   for (int i = 0; i < 4; ++i) {
     const float a = glm::radians(45.0f + 90.0f * float(i));
-    put(n, rock(Vec3(0.22f, 0.3f, 0.22f), 11 + i), kLavender,
-        Vec3(std::sin(a) * 0.9f, 0.2f, std::cos(a) * 0.9f));
+    put(n, gemSolid(5, 0.09f, 0.05f, 0.28f, 0.04f), kLavender,
+        Vec3(std::sin(a) * 0.9f, 0.2f, std::cos(a) * 0.9f), Vec3(8, 0, 0));
   }
   Node glow{"Glow", Vec3(0, 0.2f, 0)};
-  put(glow, torus(0.5f, 0.03f, 20), kMint, Vec3(0, 0.3f, 0), Vec3(90, 0, 0));
-  put(glow, torus(0.36f, 0.025f, 18), kMint, Vec3(0, 0.6f, 0), Vec3(90, 0, 0));
+  put(glow, torus(0.5f, 0.03f, 14), kMint, Vec3(0, 0.3f, 0), Vec3(90, 0, 0));
+  put(glow, torus(0.36f, 0.025f, 12), kMint, Vec3(0, 0.6f, 0), Vec3(90, 0, 0));
   n.children = {glow};
   return n;
 }

@@ -234,5 +234,32 @@ TEST_F(RenderLook, EmissionPerRendererKeepsOneDraw) {
   EXPECT_TRUE(near(at(kW / 2 + kW / 5, kH / 2), before.r, before.g, before.b, 3));
 }
 
+TEST(RenderLookEs, EveryShaderBuildsAndDrawsUnderOpenGlEs) {
+  // The phone and browser path: the same shaders as GLSL ES 3.00.
+  setenv("GAZEHUB_GL", "es", 1);
+  TempDir dir;
+  App app(renderAppOptions(dir));
+  std::string error;
+  auto r = RenderSystem::createOffscreen(app, 64, 64, error);
+  unsetenv("GAZEHUB_GL");
+  if (!r && error.find("EGL") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_TRUE(r) << error;
+  EXPECT_NE(r->description().find("OpenGL ES"), std::string::npos) << r->description();
+  Object* cam = app.world().create("Cam");
+  cam->setPosition(Vec3(0, 2, 6));
+  cam->setLocalEulerAngles(Vec3(15, 180, 0));  // facing the textured quad's front
+  cam->add<Camera>();
+  app.world().create("Lake")->add<WaterPlane>();
+  Object* m = app.world().create("Model");
+  m->setPosition(Vec3(0, 1, 0));
+  m->add<MeshRenderer>()->model = "models/checker.gltf";
+  RenderSettings::of(app).fogDensity = 0.01f;
+  app.frame(1.0f / 60);
+  r->render();
+  std::vector<uint8_t> px;
+  EXPECT_TRUE(r->readPixels(px));
+  EXPECT_GE(r->stats().drawCalls, 3);  // meshes, sky, water
+}
+
 }  // namespace
 }  // namespace gz::test

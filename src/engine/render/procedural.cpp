@@ -296,7 +296,7 @@ MeshData roundedBoxMesh(const ProceduralParams& p) {
   const Vec3 h = p.size * 0.5f;
   const float r = std::clamp(p.thickness, 0.0f, std::min(h.x, std::min(h.y, h.z)));
   const Vec3 inner = h - Vec3(r);
-  const int n = std::clamp(p.segments / 4, 2, 12) * 2;
+  const int n = std::clamp(p.segments / 4, 1, 12) * 2;  // even: a row through each face's middle
   const Color& c = p.color;
   for (int face = 0; face < 6; ++face) {
     const int axis = face / 2;

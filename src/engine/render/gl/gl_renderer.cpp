@@ -493,7 +493,7 @@ void GlRenderer::drawCamera(const Camera& cam) {
 
 void GlRenderer::buildWaterPipeline() {
   // One grid for every water plane, in plane fractions (-0.5..0.5); the shader scales it.
-  constexpr int n = 96;
+  constexpr int n = 48;
   std::vector<float> grid;
   grid.reserve(size_t((n + 1) * (n + 1) * 2));
   for (int r = 0; r <= n; ++r)
