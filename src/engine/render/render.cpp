@@ -196,7 +196,7 @@ ProceduralMesh* MeshRenderer::procedural() const {
 
 float MeshRenderer::boundRadius() const {
   if (const Model* m = resolvedModel()) return m->radius;
-  if (ProceduralMesh* p = procedural()) return meshBoundRadius(p->mesh());
+  if (ProceduralMesh* p = procedural()) return p->boundRadius();
   return primitiveBoundRadius(mesh);
 }
 
