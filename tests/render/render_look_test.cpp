@@ -85,20 +85,25 @@ bool near(const Rgb& c, int r, int g, int b, int tol = 12) {
 
 TEST_F(RenderLook, TexturedModelShowsItsTexelsTheRightWayRound) {
   // The quad faces glTF's +z; seen from the front, its texture reads as drawn: red, green on
-  // top, blue, yellow below.
-  camera(Vec3(0, 0, 1.2f), 180);
-  unlitWhite(model("models/checker.gltf", Vec3(0)));
-  shoot();
-  const int dx = kW / 8, dy = kH / 6;
-  auto show = [&](int x, int y) {
-    const Rgb c = at(x, y);
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-  };
-  EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 - dy), 255, 0, 0)) << show(kW / 2 - dx, kH / 2 - dy);
-  EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 - dy), 0, 255, 0)) << show(kW / 2 + dx, kH / 2 - dy);
-  EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 + dy), 0, 0, 255));
-  EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 + dy), 255, 255, 0));
-  EXPECT_EQ(renderer_->stats().instances, 1);
+  // top, blue, yellow below. The same from a text file and from a binary one.
+  for (const char* file : {"models/checker.gltf", "models/checker.glb"}) {
+    SCOPED_TRACE(file);
+    SetUp();
+    camera(Vec3(0, 0, 1.2f), 180);
+    unlitWhite(model(file, Vec3(0)));
+    shoot();
+    const int dx = kW / 8, dy = kH / 6;
+    auto show = [&](int x, int y) {
+      const Rgb c = at(x, y);
+      return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 - dy), 255, 0, 0)) << show(kW / 2 - dx, kH / 2 - dy);
+    EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 - dy), 0, 255, 0)) << show(kW / 2 + dx, kH / 2 - dy);
+    EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 + dy), 0, 0, 255));
+    EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 + dy), 255, 255, 0));
+    EXPECT_EQ(renderer_->stats().instances, 1);
+    EXPECT_FALSE(errorMentions(file, "magenta"));
+  }
 }
 
 TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
