@@ -50,7 +50,9 @@ class AccessorReader {
     comps_ = tinygltf::GetNumComponentsInType(uint32_t(acc_->type));
     const int size = tinygltf::GetComponentSizeInBytes(uint32_t(acc_->componentType));
     if (comps_ <= 0 || size <= 0) return;
-    stride_ = size_t(acc_->ByteStride(view));
+    const int stride = acc_->ByteStride(view);
+    if (stride <= 0 || acc_->sparse.isSparse) return;  // malformed, or sparse: not read
+    stride_ = size_t(stride);
     const size_t start = view.byteOffset + acc_->byteOffset;
     const size_t need =
         acc_->count == 0 ? 0 : start + stride_ * (acc_->count - 1) + size_t(comps_ * size);
