@@ -239,6 +239,22 @@ TEST_F(RenderLook, EmissionPerRendererKeepsOneDraw) {
   EXPECT_TRUE(near(at(kW / 2 + kW / 5, kH / 2), before.r, before.g, before.b, 3));
 }
 
+TEST_F(RenderLook, SeeThroughMeshesBlendOverTheSky) {
+  // The sky fills what no opaque mesh covered; things that blend come after it, not under it.
+  RenderSettings& rs = RenderSettings::of(*app_);
+  rs.skyTop = rs.skyHorizon = rs.skyGround = Color{0, 0, 1, 1};
+  rs.sunSize = 0;
+  camera(Vec3(0, 0, -4));
+  Object* glass = app_->world().create("Glass");
+  auto* mr = glass->add<MeshRenderer>();
+  Materials::of(*app_).get("Glass") =
+      Material{"Glass", Color{1, 0, 0, 0.5f}, Color{0, 0, 0, 1}, true};
+  mr->material = "Glass";
+  shoot();
+  EXPECT_TRUE(near(at(kW / 2, kH / 2), 128, 0, 128, 16))
+      << at(kW / 2, kH / 2).r << "," << at(kW / 2, kH / 2).b;
+}
+
 TEST(RenderLookEs, EveryShaderBuildsAndDrawsUnderOpenGlEs) {
   // The phone and browser path: the same shaders as GLSL ES 3.00.
   setenv("GAZEHUB_GL", "es", 1);
