@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "game/sample.h"
+#include "games/shooter/game.h"
 #include "hub/register_hub.h"
 
 namespace gz {
@@ -9,6 +10,7 @@ namespace gz {
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
+  registerShooterComponents(r);
 }
 
 }  // namespace gz

@@ -1,0 +1,34 @@
+#include "games/shooter/bullet.h"
+
+namespace gz {
+
+void GOneBulletController::OnEnable() {
+  Fire();
+}
+
+void GOneBulletController::Fire() {
+  if (Collider* c = collider.get()) c->setEnabled(true);
+  if (TrailRenderer* t = Tail.get()) {
+    t->clear();  // a reused bullet must not streak from where it last stopped
+    t->setEnabled(true);
+  }
+  if (Object* e = Effect.get()) e->setActive(false);
+  if (Rigidbody* b = BulletBody.get()) b->addForce(object().forward() * Force, ForceMode::Force);
+  invoke("Die", 1);
+}
+
+void GOneBulletController::Die() {
+  if (Collider* c = collider.get()) c->setEnabled(false);
+  if (TrailRenderer* t = Tail.get()) t->setEnabled(false);
+  if (Object* e = Effect.get()) e->setActive(true);
+  if (Rigidbody* b = BulletBody.get()) {
+    b->setVelocity(Vec3(0));
+    b->setAngularVelocity(Vec3(0));
+  }
+}
+
+void GOneBulletController::OnCollisionEnter(const Collision& c) {
+  if (c.object && c.object->compareTag("enemy")) Die();
+}
+
+}  // namespace gz

@@ -1,0 +1,141 @@
+#include "games/shooter/enemies.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app.h"
+#include "games/shooter/player.h"
+#include "hub/saved_keys.h"
+
+namespace gz {
+
+void GOneDifficulty::stepUp() {
+  EnemySpeed = std::min(EnemySpeed + 0.5f, kMaxSpeed);
+  EnemyHealth = std::min(EnemyHealth + 0.5f, kMaxHealth);
+  SpawnDelay = std::max(SpawnDelay - 0.1f, kMinDelay);
+}
+
+void GOneDifficulty::resetValues() {
+  EnemySpeed = kFirstSpeed;
+  EnemyHealth = kFirstHealth;
+  SpawnDelay = kFirstDelay;
+}
+
+GOneDifficulty& GOneEnemySpawner::difficulty(App& app) {
+  return app.shared<GOneDifficulty>();
+}
+
+void GOneEnemySpawner::Awake() {
+  Enemies.reset(Enemy, size_t(std::max(MaxCacheSize, 0)));
+}
+
+void GOneEnemySpawner::OnDestroy() {
+  difficulty(app()).AllowSpawn = false;
+}
+
+void GOneEnemySpawner::SetSpawnPermission(bool permission) {
+  difficulty(app()).AllowSpawn = permission;
+}
+
+void GOneEnemySpawner::Update() {
+  const GOneDifficulty& d = difficulty(app());
+  if (!d.AllowSpawn) return;
+  DelayCounter += world().time().deltaTime;
+  if (DelayCounter < d.SpawnDelay) return;
+  DelayCounter = 0;
+  Spawn();
+}
+
+void GOneEnemySpawner::Spawn() {
+  if (SpawnPoints.empty()) return;
+  Random& rnd = app().random();
+  const Object* point = SpawnPoints[size_t(rnd.range(0, int(SpawnPoints.size())))].get();
+  const Vec3 at = point ? point->position() : object().position();
+  const bool filling = CacheCounter < MaxCacheSize;
+  // The pool makes a copy while it is filling and hands back the oldest one after that.
+  Object* o = Enemies.take(app(), at, object().rotation());
+  GOneEnemy* e = o ? o->get<GOneEnemy>() : nullptr;
+  if (!e) {
+    app().log().error("GOneEnemySpawner: template \"" + Enemy + "\" gives no GOneEnemy");
+    return;
+  }
+  EnemyCounter += 1;
+  if (filling) {
+    e->Player = Player;
+    ++CacheCounter;
+  } else {
+    e->ResetEnemy(at);
+    const int r = rnd.range(0, 100);
+    if ((r >= 61 && r <= 69) || EnemyCounter == float(MaxCacheSize + 2)) showGem();
+  }
+  if (std::fmod(EnemyCounter, 10.0f) == 0) difficulty(app()).stepUp();
+}
+
+void GOneEnemySpawner::showGem() {
+  const int n = std::min(int(Gems.size()), 3);
+  if (n == 0) return;
+  if (Object* g = Gems[size_t(app().random().range(0, n))].get()) g->setActive(true);
+}
+
+void GOneEnemySpawner::CloseAllEnemy() {
+  for (size_t i = 0; i < Enemies.size(); ++i)
+    if (Object* o = Enemies.at(i))
+      if (GOneEnemy* e = o->get<GOneEnemy>()) e->Die();
+}
+
+void GOneEnemy::Start() {
+  IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
+  if (!IsSound)
+    if (Object* s = BatSound.get()) s->setActive(false);
+}
+
+void GOneEnemy::Update() {
+  if (!SelfActive) return;
+  const Object* p = Player.get();
+  if (!p) return;
+  Object& o = object();
+  const Vec3 target = p->position();
+  o.lookAt(target);
+  o.setPosition(
+      moveTowards(o.position(), target,
+                  GOneEnemySpawner::difficulty(app()).EnemySpeed * world().time().deltaTime));
+}
+
+void GOneEnemy::ResetEnemy(const Vec3& position) {
+  Object& o = object();
+  o.setActive(true);
+  o.setPosition(position);
+  SelfActive = true;
+  if (Object* body = o.child(0)) body->setActive(true);
+  if (Object* effect = o.child(1)) effect->setActive(false);
+  if (Collider* c = SelfCollider.get()) c->setEnabled(true);
+  DamageTaken = 0;
+}
+
+void GOneEnemy::Die() {
+  SelfActive = false;
+  Object& o = object();
+  if (Object* body = o.child(0)) body->setActive(false);
+  if (Object* effect = o.child(1)) effect->setActive(true);
+  if (Collider* c = SelfCollider.get()) c->setEnabled(false);
+}
+
+void GOneEnemy::OnCollisionEnter(const Collision& c) {
+  if (!SelfActive || !c.object || !c.object->compareTag("Fire")) return;
+  DamageTaken += 1;
+  if (DamageTaken < GOneEnemySpawner::difficulty(app()).EnemyHealth) return;
+  Die();
+  if (Object* p = Player.get())
+    if (GOnePlayerController* pc = p->get<GOnePlayerController>()) pc->DoScore();
+}
+
+void GOneEnemy::OnTriggerEnter(Collider& other) {
+  if (!other.object().compareTag("Player")) return;
+  app().log().info("Kill");
+  if (Object* p = Player.get())
+    if (GOnePlayerController* pc = p->get<GOnePlayerController>()) pc->GameOver();
+  GOneEnemySpawner::difficulty(app()).AllowSpawn = false;
+  Die();
+}
+
+}  // namespace gz

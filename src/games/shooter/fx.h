@@ -1,0 +1,64 @@
+// Small looks of the shooter that the engine has no animation clips for yet: the gun's recoil
+// loop and the flyers' wing beat.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
+
+namespace gz {
+
+/// The gun's firing animation: kicks its object back along -z and swings it home, over and
+/// over while playing; at rest it sits at the pose it had when it woke.
+class GOneRecoil : public Component {
+ public:
+  float Distance = 0.06f;  ///< kick length, local units
+  float Rate = 12;         ///< kicks per second
+  bool playing = false;
+
+  void Awake() override;
+  void Update() override;
+  bool isPlaying() const { return playing; }
+  void Play();
+  void Stop();
+
+  GZ_REFLECT(GOneRecoil, Component, Distance, Rate, playing, Play, Stop)
+
+ private:
+  Vec3 rest_{0};
+  float phase_ = 0;
+};
+
+/// A wing beat: swings its object about its local z axis between -Angle and +Angle degrees
+/// (the right wing uses a negative Angle), Rate beats a second.
+class GOneFlap : public Component {
+ public:
+  float Angle = 35;
+  float Rate = 4;
+  float Phase = 0;  ///< seconds into the beat at start, so flyers do not beat in step
+
+  void Awake() override;
+  void Update() override;
+  GZ_REFLECT(GOneFlap, Component, Angle, Rate, Phase)
+
+ private:
+  Quat rest_ = identityQuat();
+  float t_ = 0;
+};
+
+/// A cover that fades out by itself: each time its object is shown, the image's alpha runs
+/// from 1 to 0 over Duration seconds and then the object hides again.
+class GOneFadeOut : public Component {
+ public:
+  Ref<Image> Cover;
+  float Duration = 0.6f;
+
+  void OnEnable() override;
+  void Update() override;
+  GZ_REFLECT(GOneFadeOut, Component, Cover, Duration)
+
+ private:
+  float left_ = 0;
+};
+
+}  // namespace gz

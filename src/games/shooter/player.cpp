@@ -1,0 +1,102 @@
+#include "games/shooter/player.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/physics/physics.h"
+#include "games/shooter/enemies.h"
+#include "games/shooter/game.h"
+#include "hub/saved_keys.h"
+
+namespace gz {
+
+void GOnePlayerController::Awake() {
+  Bullets.reset(Bullet, kBulletPool);
+}
+
+void GOnePlayerController::Start() {
+  IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
+}
+
+void GOnePlayerController::FixedUpdate() {
+  raytimer += world().time().deltaTime;
+  if (raytimer < 1.0f / 3) return;
+  raytimer = 0;
+  const Object& head = Head ? *Head.get() : object();
+  RaycastHit hit;
+  // Gems are trigger volumes, so the ray has to see triggers; the mask keeps it to targets.
+  const bool met = PhysicsWorld::of(app()).raycast(
+      head.position(), head.forward(), hit, kRayUnlimited, uint32_t(mask), QueryTriggers::Collide);
+  aim(met, hit.point);
+}
+
+void GOnePlayerController::aim(bool hit, const Vec3& point) {
+  GOneRecoil* anim = GunAnimation.get();
+  Object* sound = GunSound.get();
+  Object* flash = MuzzelEffect.get();
+  if (hit) {
+    // The world's forward axis as the up hint keeps the gun from rolling over when the
+    // player looks straight up at a flyer overhead.
+    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
+    shoot = true;
+    if (anim && !anim->isPlaying()) anim->Play();
+    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
+    if (flash && !flash->activeSelf()) flash->setActive(true);
+  } else {
+    if (anim && anim->isPlaying()) anim->Stop();
+    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
+    if (flash && flash->activeSelf()) flash->setActive(false);
+    shoot = false;
+  }
+}
+
+void GOnePlayerController::Update() {
+  timer += world().time().deltaTime;
+  if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
+  if (isFlatScene(app()) && app().input().key("escape"))
+    if (GOneGameController* gc = GC.get()) gc->ExitGame();
+}
+
+void GOnePlayerController::fire() {
+  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
+  if (muzzles == 0) return;
+  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
+  if (!point) return;
+  // While the pool fills this makes a bullet; after that it reuses the oldest. Either way the
+  // bullet fires as it is switched on.
+  Bullets.take(app(), point->position(), point->rotation());
+  timer = 0;
+}
+
+void GOnePlayerController::DoScore() {
+  GOneGameController* gc = GC.get();
+  if (!gc) return;
+  gc->Kill += 1;
+  if (TextMesh* t = ScoreLive.get()) t->text = std::to_string(gc->Kill);
+}
+
+void GOnePlayerController::GameOver() {
+  if (Object* p = Pointer.get()) p->setActive(true);
+  if (Object* s = GameOverScreen.get()) s->setActive(true);
+  const int kill = GC ? GC->Kill : 0;
+  if (TextMesh* t = Score.get()) t->text = std::to_string(kill);
+  Prefs& prefs = app().prefs();
+  int best = prefs.getInt(saved::SHOOTER_MAX_KILL);
+  if (kill > best) {
+    best = kill;
+    prefs.setInt(saved::SHOOTER_MAX_KILL, best);
+    prefs.flush();
+  }
+  if (TextMesh* t = MaxScore.get()) t->text = std::to_string(best);
+  if (GOneEnemySpawner* s = enemySpawner.get()) s->CloseAllEnemy();
+  if (Object* g = MachineGun.get()) g->setActive(false);
+}
+
+void GOnePlayerController::reflect(ClassBuilder<GOnePlayerController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
+              enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire, GunAnimation,
+              GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore, GameOver)
+}
+
+}  // namespace gz
