@@ -4,12 +4,14 @@
 #include "game/sample.h"
 #include "games/shooter/game.h"
 #include "hub/register_hub.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
+  registerCardBoardLoader(r);
   registerShooterComponents(r);
 }
 
