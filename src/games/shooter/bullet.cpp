@@ -1,6 +1,14 @@
 #include "games/shooter/bullet.h"
 
+#include "engine/app.h"
+
 namespace gz {
+
+void GOneBulletController::Awake() {
+  const int layer = object().layer();
+  PhysicsWorld& physics = PhysicsWorld::of(app());
+  if (physics.layersCollide(layer, layer)) physics.setLayerCollision(layer, layer, false);
+}
 
 void GOneBulletController::OnEnable() {
   Fire();

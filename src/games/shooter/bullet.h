@@ -30,6 +30,8 @@ class GOneBulletController : public Component {
   Ref<TrailRenderer> Tail;    ///< optional streak behind the bullet
   Ref<Object> Effect;         ///< optional impact effect, shown when the bullet dies
 
+  /// Bullets on this bullet's layer pass through one another (five muzzles side by side).
+  void Awake() override;
   void OnEnable() override;
   void OnCollisionEnter(const Collision& c) override;
   /// Arms the bullet and sends it off along its forward axis; Die() follows 1 s later.

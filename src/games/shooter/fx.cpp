@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/render/render.h"
 
 namespace gz {
 
@@ -37,6 +38,13 @@ void GOneFlap::Update() {
   t_ += world().time().deltaTime;
   const float a = Angle * std::sin(t_ * Rate * 2 * kPi);
   object().setLocalRotation(rest_ * angleAxis(a, kForward));
+}
+
+void GOneBurst::OnEnable() {
+  if (ParticleSystem* p = object().get<ParticleSystem>()) {
+    p->clear();
+    p->emit(Count);
+  }
 }
 
 void GOneFadeOut::OnEnable() {

@@ -46,6 +46,15 @@ class GOneFlap : public Component {
   float t_ = 0;
 };
 
+/// A one-shot effect (death puff, bullet spark): every time its object is shown, the particle
+/// system on it starts afresh with a burst of Count particles.
+class GOneBurst : public Component {
+ public:
+  int Count = 20;
+  void OnEnable() override;
+  GZ_REFLECT(GOneBurst, Component, Count)
+};
+
 /// A cover that fades out by itself: each time its object is shown, the image's alpha runs
 /// from 1 to 0 over Duration seconds and then the object hides again.
 class GOneFadeOut : public Component {

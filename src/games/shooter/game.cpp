@@ -8,6 +8,7 @@
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
 #include "hub/all_master.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
@@ -101,6 +102,9 @@ void GOneGameController::RestartLevel() {
 }
 
 void GOneGameController::ExitGame() {
+  if (!isFlatScene(app()))
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
   app().screen().orientation = Orientation::Portrait;
   app().scenes().load("Home");
 }
@@ -122,6 +126,7 @@ void registerShooterComponents(Registry& r) {
   r.add<GOneRecoil>();
   r.add<GOneFlap>();
   r.add<GOneFadeOut>();
+  r.add<GOneBurst>();
   r.add<GOneEnemySpawner>();
   r.add<GOneEnemy>();
   r.add<GOnePlayerController>();
