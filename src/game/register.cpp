@@ -1,10 +1,12 @@
 #include "game/register.h"
 
 #include "engine/core/reflect.h"
+#include "framework/register_framework.h"
 #include "game/sample.h"
 #include "games/shooter/game.h"
 #include "hub/register_hub.h"
 #include "vr/card_board_loader.h"
+#include "vr/register_vr.h"
 
 namespace gz {
 
@@ -12,6 +14,8 @@ void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
   registerCardBoardLoader(r);
+  registerVrComponents(r);
+  registerFrameworkComponents(r);
   registerShooterComponents(r);
 }
 
