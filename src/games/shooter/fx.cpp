@@ -47,15 +47,4 @@ void GOneBurst::OnEnable() {
   }
 }
 
-void GOneFadeOut::OnEnable() {
-  left_ = Duration;
-  if (Image* i = Cover.get()) i->color.a = 1;
-}
-
-void GOneFadeOut::Update() {
-  left_ -= world().time().deltaTime;
-  if (Image* i = Cover.get()) i->color.a = Duration > 0 ? clamp01(left_ / Duration) : 0;
-  if (left_ <= 0) object().setActive(false);
-}
-
 }  // namespace gz

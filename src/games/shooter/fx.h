@@ -4,7 +4,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
-#include "engine/ui/ui.h"
 
 namespace gz {
 
@@ -53,21 +52,6 @@ class GOneBurst : public Component {
   int Count = 20;
   void OnEnable() override;
   GZ_REFLECT(GOneBurst, Component, Count)
-};
-
-/// A cover that fades out by itself: each time its object is shown, the image's alpha runs
-/// from 1 to 0 over Duration seconds and then the object hides again.
-class GOneFadeOut : public Component {
- public:
-  Ref<Image> Cover;
-  float Duration = 0.6f;
-
-  void OnEnable() override;
-  void Update() override;
-  GZ_REFLECT(GOneFadeOut, Component, Cover, Duration)
-
- private:
-  float left_ = 0;
 };
 
 }  // namespace gz

@@ -7,15 +7,9 @@
 #include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
-#include "hub/all_master.h"
-#include "vr/card_board_loader.h"
+#include "framework/gmc.h"
 
 namespace gz {
-
-bool isFlatScene(App& app) {
-  const AllMaster* m = AllMaster::master(app);
-  return m && m->SDK == 1;
-}
 
 void GOneGameController::Start() {
   gems = app().prefs().getInt(GEMS);
@@ -62,7 +56,8 @@ void GOneGameController::countdown(float dt) {
   if (Object* w = WaitingPage.get()) w->setActive(false);
   if (Object* p = Pointer.get()) p->setActive(true);
   if (Object* m = Menu.get()) m->setActive(true);
-  if (isFlatScene(app())) {
+  if (GyroController* g = gyroController.get()) g->ResetGyro();
+  if (isFlatVariant(app())) {
     if (Object* m = MaskPage.get()) m->setActive(true);
   } else if (Object* l = Loader.get(); l && !l->activeSelf()) {
     l->setActive(true);  // starts the stereo session
@@ -102,9 +97,7 @@ void GOneGameController::RestartLevel() {
 }
 
 void GOneGameController::ExitGame() {
-  if (!isFlatScene(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
+  if (!isFlatVariant(app())) stopStereoSession(Loader.get());
   app().screen().orientation = Orientation::Portrait;
   app().scenes().load("Home");
 }
@@ -125,7 +118,6 @@ void registerShooterComponents(Registry& r) {
   r.add<GOneBulletController>();
   r.add<GOneRecoil>();
   r.add<GOneFlap>();
-  r.add<GOneFadeOut>();
   r.add<GOneBurst>();
   r.add<GOneEnemySpawner>();
   r.add<GOneEnemy>();
@@ -135,7 +127,7 @@ void registerShooterComponents(Registry& r) {
 }
 
 void GOneGameController::reflect(ClassBuilder<GOneGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer, MaskPage,
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer, gyroController, MaskPage,
               WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer, StartTimer, ShowStartTimer,
               Kill, c, f, gems, StartGame, ResumeLevel, RestartLevel, ExitGame, GetGem)
 }

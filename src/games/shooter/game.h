@@ -7,15 +7,13 @@
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
 #include "hub/saved_keys.h"
+#include "vr/gyro_controller.h"
 
 namespace gz {
 
 class App;
 class GOneEnemySpawner;
 class GOnePlayerController;
-
-/// True when the running scene is the flat variant (the persistent master's SDK is 1).
-bool isFlatScene(App& app);
 
 class GOneGameController : public Component {
  public:
@@ -28,6 +26,7 @@ class GOneGameController : public Component {
   Ref<Object> Menu;    ///< start menu
   Ref<Object> GameOverScreen;
   Ref<Object> Pointer;
+  Ref<GyroController> gyroController;  ///< optional; re-centred when the countdown ends
   Ref<Object> MaskPage;     ///< shown after the countdown in the flat variant
   Ref<Object> WaitingPage;  ///< hidden after the countdown
   Ref<Object> BlackCover;   ///< shown during the countdown's last 0.3 s

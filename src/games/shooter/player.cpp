@@ -12,11 +12,17 @@
 namespace gz {
 
 void GOnePlayerController::Awake() {
+  InitializeVrCam();
   Bullets.reset(Bullet, kBulletPool);
+  IsSound = GetSoundSetting();
 }
 
-void GOnePlayerController::Start() {
-  IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
+void GOnePlayerController::keepBulletsToTargets(int bulletLayer) {
+  // Bullets meet only what the gaze may aim at, so a burst never fills a gaze button or
+  // knocks the pointer about.
+  PhysicsWorld& physics = PhysicsWorld::of(app());
+  for (int layer = 0; layer < 32; ++layer)
+    if (layer != bulletLayer) physics.setLayerCollision(bulletLayer, layer, (uint32_t(mask) >> layer) & 1u);
 }
 
 void GOnePlayerController::FixedUpdate() {
@@ -54,7 +60,7 @@ void GOnePlayerController::aim(bool hit, const Vec3& point) {
 void GOnePlayerController::Update() {
   timer += world().time().deltaTime;
   if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
-  if (isFlatScene(app()) && app().input().key("escape"))
+  if (isFlatVariant(app()) && app().input().key("escape"))
     if (GOneGameController* gc = GC.get()) gc->ExitGame();
 }
 
@@ -65,7 +71,9 @@ void GOnePlayerController::fire() {
   if (!point) return;
   // While the pool fills this makes a bullet; after that it reuses the oldest. Either way the
   // bullet fires as it is switched on.
-  Bullets.take(app(), point->position(), point->rotation());
+  const bool first = Bullets.size() == 0;
+  Object* b = Bullets.take(app(), point->position(), point->rotation());
+  if (first && b) keepBulletsToTargets(b->layer());
   timer = 0;
 }
 

@@ -11,13 +11,14 @@
 #include "engine/core/pool.h"
 #include "engine/render/render.h"
 #include "games/shooter/fx.h"
+#include "vr/plc.h"
 
 namespace gz {
 
 class GOneGameController;
 class GOneEnemySpawner;
 
-class GOnePlayerController : public Component {
+class GOnePlayerController : public PLC {
  public:
   static constexpr int kMuzzles = 5;      ///< muzzle points used, indices 0 to 4
   static constexpr int kBulletPool = 20;  ///< bullets that ever exist
@@ -46,7 +47,6 @@ class GOnePlayerController : public Component {
   ObjectPool Bullets;  ///< the bullet pool, oldest reused once full
 
   void Awake() override;
-  void Start() override;
   void FixedUpdate() override;
   void Update() override;
   /// One kill: the controller's Kill goes up and ScoreLive shows it.
@@ -58,13 +58,14 @@ class GOnePlayerController : public Component {
   // Declared here, defined with the fields in the source file: the fields name classes that
   // are only forward-declared in this header.
   using ReflectSelf = GOnePlayerController;
-  using ReflectBase = Component;
+  using ReflectBase = PLC;
   static constexpr const char* kClassName = "GOnePlayerController";
   static void reflect(ClassBuilder<GOnePlayerController>& builder);
 
  private:
   void aim(bool hit, const Vec3& point);
   void fire();
+  void keepBulletsToTargets(int bulletLayer);
 };
 
 }  // namespace gz
