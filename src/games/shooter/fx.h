@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/render/render.h"
 
 namespace gz {
 
@@ -53,5 +54,20 @@ class GOneBurst : public Component {
   void OnEnable() override;
   GZ_REFLECT(GOneBurst, Component, Count)
 };
+
+/// Keeps its object turned to the heading (yaw only) of the head, easing there, so that a gun
+/// on it stays at the same place in view wherever the player looks round.
+class GOneHeadFollow : public Component {
+ public:
+  Ref<Object> Target;  ///< the head; empty: the main camera
+  float Ease = 8;      ///< per second
+
+  void LateUpdate() override;
+  GZ_REFLECT(GOneHeadFollow, Component, Target, Ease)
+};
+
+/// The head the player sees with: target when set, else the main camera's object (found once
+/// and kept in target).
+Object* headOr(App& app, Ref<Object>& target);
 
 }  // namespace gz

@@ -119,6 +119,7 @@ void registerShooterComponents(Registry& r) {
   r.add<GOneRecoil>();
   r.add<GOneFlap>();
   r.add<GOneBurst>();
+  r.add<GOneHeadFollow>();
   r.add<GOneEnemySpawner>();
   r.add<GOneEnemy>();
   r.add<GOnePlayerController>();

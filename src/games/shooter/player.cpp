@@ -29,7 +29,8 @@ void GOnePlayerController::FixedUpdate() {
   raytimer += world().time().deltaTime;
   if (raytimer < 1.0f / 3) return;
   raytimer = 0;
-  const Object& head = Head ? *Head.get() : object();
+  const Object* h = headOr(app(), Head);
+  const Object& head = h ? *h : object();
   RaycastHit hit;
   // Gems are trigger volumes, so the ray has to see triggers; the mask keeps it to targets.
   const bool met = PhysicsWorld::of(app()).raycast(
@@ -85,6 +86,7 @@ void GOnePlayerController::DoScore() {
 }
 
 void GOnePlayerController::GameOver() {
+  if (!Pointer && GC) Pointer = GC->Pointer;
   if (Object* p = Pointer.get()) p->setActive(true);
   if (Object* s = GameOverScreen.get()) s->setActive(true);
   const int kill = GC ? GC->Kill : 0;

@@ -25,13 +25,13 @@ class GOnePlayerController : public PLC {
 
   Ref<GOneGameController> GC;
   Ref<Object> GameOverScreen;
-  Ref<Object> Pointer;      ///< the gaze pointer
+  Ref<Object> Pointer;  ///< the gaze pointer; empty: the game controller's
   Ref<TextMesh> Score;      ///< kills, on the game-over screen
   Ref<TextMesh> MaxScore;   ///< best kills, on the game-over screen
   Ref<TextMesh> ScoreLive;  ///< live kill count
   Ref<GOneEnemySpawner> enemySpawner;
   int mask = -1;  ///< layers the gaze ray may hit
-  /// What the gaze looks along: the head the rig turns. Empty: this object.
+  /// What the gaze looks along: the head the rig turns. Empty: the main camera.
   Ref<Object> Head;
   Ref<Object> MachineGun;
   std::string Bullet = "GOneBullet";      ///< bullet template
