@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
@@ -155,19 +156,10 @@ void GMC::Update() {
   }
 }
 
-bool stopStereoSession(Object* loader) {
-  if (!loader) return false;
-  // Called by name so the game master does not depend on the kit's component.
-  for (auto& comp : loader->components())
-    if (const OpInfo* op = comp->classInfo().op("StopXR")) {
-      op->call(*comp, Arg::none());
-      return true;
-    }
-  return false;
-}
-
 void GMC::GoHomeScene() {
-  if (!flatVariant()) stopStereoSession(Loader.get());
+  if (!flatVariant())
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
   app().screen().orientation = Orientation::Portrait;
   app().scenes().load("Home");
 }

@@ -85,7 +85,4 @@ class GMC : public Component {
   char shownDigit_ = 0;  // digit the texts show now; 0 forces a refresh
 };
 
-/// Stops the stereo session carried by loader (its StopXR operation); false when none.
-bool stopStereoSession(Object* loader);
-
 }  // namespace gz

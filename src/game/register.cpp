@@ -13,8 +13,8 @@ namespace gz {
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
-  registerCardBoardLoader(r);
   registerVrComponents(r);
+  registerCardBoardLoader(r);
   registerFrameworkComponents(r);
   registerShooterComponents(r);
 }

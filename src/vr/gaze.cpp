@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app.h"
+#include "engine/physics/physics_world.h"
 #include "vr/plc.h"
 
 namespace gz {
@@ -115,6 +116,27 @@ void WenmoorUiElement::reflect(ClassBuilder<WenmoorUiElement>& c) {
       .field("PlayerSpeed", &WenmoorUiElement::PlayerSpeed)
       .field("State", &WenmoorUiElement::State)
       .field("SpriteColor", &WenmoorUiElement::SpriteColor);
+}
+
+void GazePointer::LateUpdate() {
+  Object* head = object().parent();
+  if (!head) return;
+  RaycastHit hit;
+  float d = RestDistance;
+  if (physics::raycast(app(), head->position(), head->forward(), hit, MaxDistance,
+                       1u << uint32_t(GazeLayer & 31), QueryTriggers::Collide))
+    d = hit.distance + Depth;
+  object().setLocalPosition(Vec3(0, 0, d));
+  // The reticle keeps its apparent size at any distance.
+  const float k = RestDistance > 0 ? d / RestDistance : 1;
+  object().setLocalScale(Vec3(k, k, k));
+}
+
+void GazePointer::reflect(ClassBuilder<GazePointer>& c) {
+  c.field("RestDistance", &GazePointer::RestDistance)
+      .field("MaxDistance", &GazePointer::MaxDistance)
+      .field("GazeLayer", &GazePointer::GazeLayer)
+      .field("Depth", &GazePointer::Depth);
 }
 
 void GazeReticle::LateUpdate() {

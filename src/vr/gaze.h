@@ -66,6 +66,20 @@ class WenmoorUiElement : public Component {
   SpriteRenderer* current() const { return State ? Stop.get() : Run.get(); }
 };
 
+/// Keeps the gaze pointer on the head's line of sight at the first gaze control it meets, so
+/// its small trigger reaches controls at any distance; with none ahead it rests at
+/// RestDistance. Lives on the pointer object, a child of the head.
+class GazePointer : public Component {
+ public:
+  float RestDistance = 2;  ///< metres ahead when no control is in sight
+  float MaxDistance = 40;  ///< metres the gaze reaches
+  int GazeLayer = 5;       ///< layer of the gaze controls' volumes
+  float Depth = 0.03f;     ///< how far past a control's surface the pointer sits
+
+  void LateUpdate() override;
+  static void reflect(ClassBuilder<GazePointer>& c);
+};
+
 /// The pointer's reticle: a sprite that grows from its base size while a control fills.
 class GazeReticle : public Component {
  public:

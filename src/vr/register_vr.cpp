@@ -16,6 +16,7 @@ void registerVrComponents(Registry& r) {
   r.add<VrUiElement, Component>("VrUiElement");
   r.add<WenmoorUiElement, Component>("WenmoorUiElement");
   r.add<GazeReticle, Component>("GazeReticle");
+  r.add<GazePointer, Component>("GazePointer");
 }
 
 }  // namespace gz

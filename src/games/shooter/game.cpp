@@ -7,7 +7,7 @@
 #include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
-#include "framework/gmc.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
@@ -97,7 +97,9 @@ void GOneGameController::RestartLevel() {
 }
 
 void GOneGameController::ExitGame() {
-  if (!isFlatVariant(app())) stopStereoSession(Loader.get());
+  if (!isFlatVariant(app()))
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
   app().screen().orientation = Orientation::Portrait;
   app().scenes().load("Home");
 }
