@@ -15,6 +15,7 @@ void GOneBulletController::OnEnable() {
 }
 
 void GOneBulletController::Fire() {
+  colliderOffDue_ = false;
   if (Collider* c = collider.get()) c->setEnabled(true);
   if (TrailRenderer* t = Tail.get()) {
     t->clear();  // a reused bullet must not streak from where it last stopped
@@ -26,7 +27,10 @@ void GOneBulletController::Fire() {
 }
 
 void GOneBulletController::Die() {
-  if (Collider* c = collider.get()) c->setEnabled(false);
+  if (inContact_)
+    colliderOffDue_ = true;
+  else if (Collider* c = collider.get())
+    c->setEnabled(false);
   if (TrailRenderer* t = Tail.get()) t->setEnabled(false);
   if (Object* e = Effect.get()) e->setActive(true);
   if (Rigidbody* b = BulletBody.get()) {
@@ -35,8 +39,17 @@ void GOneBulletController::Die() {
   }
 }
 
+void GOneBulletController::FixedUpdate() {
+  if (!colliderOffDue_) return;
+  colliderOffDue_ = false;
+  if (Collider* c = collider.get()) c->setEnabled(false);
+}
+
 void GOneBulletController::OnCollisionEnter(const Collision& c) {
-  if (c.object && c.object->compareTag("enemy")) Die();
+  if (!c.object || !c.object->compareTag("enemy")) return;
+  inContact_ = true;
+  Die();
+  inContact_ = false;
 }
 
 }  // namespace gz

@@ -108,6 +108,7 @@ void GOneEnemy::ResetEnemy(const Vec3& position) {
   SelfActive = true;
   if (Object* body = o.child(0)) body->setActive(true);
   if (Object* effect = o.child(1)) effect->setActive(false);
+  colliderOffDue_ = false;
   if (Collider* c = SelfCollider.get()) c->setEnabled(true);
   DamageTaken = 0;
 }
@@ -117,6 +118,15 @@ void GOneEnemy::Die() {
   Object& o = object();
   if (Object* body = o.child(0)) body->setActive(false);
   if (Object* effect = o.child(1)) effect->setActive(true);
+  if (inContact_)
+    colliderOffDue_ = true;
+  else if (Collider* c = SelfCollider.get())
+    c->setEnabled(false);
+}
+
+void GOneEnemy::FixedUpdate() {
+  if (!colliderOffDue_) return;
+  colliderOffDue_ = false;
   if (Collider* c = SelfCollider.get()) c->setEnabled(false);
 }
 
@@ -124,7 +134,9 @@ void GOneEnemy::OnCollisionEnter(const Collision& c) {
   if (!SelfActive || !c.object || !c.object->compareTag("Fire")) return;
   DamageTaken += 1;
   if (DamageTaken < GOneEnemySpawner::difficulty(app()).EnemyHealth) return;
+  inContact_ = true;
   Die();
+  inContact_ = false;
   if (Object* p = Player.get())
     if (GOnePlayerController* pc = p->get<GOnePlayerController>()) pc->DoScore();
 }
@@ -135,7 +147,9 @@ void GOneEnemy::OnTriggerEnter(Collider& other) {
   if (Object* p = Player.get())
     if (GOnePlayerController* pc = p->get<GOnePlayerController>()) pc->GameOver();
   GOneEnemySpawner::difficulty(app()).AllowSpawn = false;
+  inContact_ = true;
   Die();
+  inContact_ = false;
 }
 
 }  // namespace gz

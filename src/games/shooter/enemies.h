@@ -74,15 +74,21 @@ class GOneEnemy : public Component {
 
   void Start() override;
   void Update() override;
+  void FixedUpdate() override;
   void OnCollisionEnter(const Collision& c) override;
   void OnTriggerEnter(Collider& other) override;
   /// Revives a pooled enemy at position.
   void ResetEnemy(const Vec3& position);
-  /// Dies where it is: body off, death effect on, collider off. No score.
+  /// Dies where it is: body off, death effect on, collider off. No score. Inside a contact
+  /// callback the collider goes at the next physics step, so the other side is still told.
   void Die();
 
   GZ_REFLECT(GOneEnemy, Component, Player, SelfCollider, BatSound, SelfActive, DamageTaken, IsSound,
              Die)
+
+ private:
+  bool inContact_ = false;
+  bool colliderOffDue_ = false;
 };
 
 }  // namespace gz

@@ -130,9 +130,10 @@ void registerShooterComponents(Registry& r) {
 }
 
 void GOneGameController::reflect(ClassBuilder<GOneGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer, gyroController, MaskPage,
-              WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer, StartTimer, ShowStartTimer,
-              Kill, c, f, gems, StartGame, ResumeLevel, RestartLevel, ExitGame, GetGem)
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
+              gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
+              StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel, RestartLevel,
+              ExitGame, GetGem)
 }
 
 void GOneGem::reflect(ClassBuilder<GOneGem>& builder) {

@@ -27,9 +27,9 @@ class GOneGameController : public Component {
   Ref<Object> GameOverScreen;
   Ref<Object> Pointer;
   Ref<GyroController> gyroController;  ///< optional; re-centred when the countdown ends
-  Ref<Object> MaskPage;     ///< shown after the countdown in the flat variant
-  Ref<Object> WaitingPage;  ///< hidden after the countdown
-  Ref<Object> BlackCover;   ///< shown during the countdown's last 0.3 s
+  Ref<Object> MaskPage;                ///< shown after the countdown in the flat variant
+  Ref<Object> WaitingPage;             ///< hidden after the countdown
+  Ref<Object> BlackCover;              ///< shown during the countdown's last 0.3 s
   Ref<Text> fps;
   Ref<Text> StartTimerLeft;
   Ref<Text> GemViewer;

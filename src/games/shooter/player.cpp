@@ -22,7 +22,8 @@ void GOnePlayerController::keepBulletsToTargets(int bulletLayer) {
   // knocks the pointer about.
   PhysicsWorld& physics = PhysicsWorld::of(app());
   for (int layer = 0; layer < 32; ++layer)
-    if (layer != bulletLayer) physics.setLayerCollision(bulletLayer, layer, (uint32_t(mask) >> layer) & 1u);
+    if (layer != bulletLayer)
+      physics.setLayerCollision(bulletLayer, layer, (uint32_t(mask) >> layer) & 1u);
 }
 
 void GOnePlayerController::FixedUpdate() {

@@ -25,7 +25,7 @@ class GOnePlayerController : public PLC {
 
   Ref<GOneGameController> GC;
   Ref<Object> GameOverScreen;
-  Ref<Object> Pointer;  ///< the gaze pointer; empty: the game controller's
+  Ref<Object> Pointer;      ///< the gaze pointer; empty: the game controller's
   Ref<TextMesh> Score;      ///< kills, on the game-over screen
   Ref<TextMesh> MaxScore;   ///< best kills, on the game-over screen
   Ref<TextMesh> ScoreLive;  ///< live kill count

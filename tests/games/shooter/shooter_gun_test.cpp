@@ -30,6 +30,11 @@ TEST_F(Gunner, TwentyBulletsAtMostAndTheTwentyFirstShotReusesTheOldest) {
   pc->shoot = true;  // held on: nothing on the ray resets it between casts
   player->lookAt(player->position() + Vec3(0, 0, -1));
   pc->raytimer = -100;
+  while (pc->Bullets.size() == 0) frames(1);
+  frames(2);
+  const Object* first = pc->Bullets.at(0);
+  EXPECT_GT(dot(normalizeSafe(first->get<Rigidbody>()->velocity()), first->forward()), 0.999f)
+      << "a new bullet fires along its muzzle, not before the gun placed it";
   for (int i = 0; i < 120 && pc->Bullets.size() < 20; ++i) frames(1);
   ASSERT_EQ(pc->Bullets.size(), 20u);
   ASSERT_EQ(countLive<GOneBulletController>(), 20);
@@ -69,13 +74,20 @@ TEST_F(Gunner, ABulletFliesForwardForASecondThenStopsWithItsEffect) {
 TEST_F(Gunner, LookingAtAnApproachingFlyerKillsItWithRealBullets) {
   pc->RateOfFire = 10;
   difficulty().EnemyHealth = 2;
-  spawner->Spawn();
-  player->lookAt(spawnPoint->position());
-  runFor(3);
-  EXPECT_EQ(game->Kill, 1);
-  EXPECT_FALSE(enemy(0)->SelfActive);
+  // Straight ahead, far to the left, and high up on the right.
+  for (const Vec3 from : {Vec3(0, 1.5f, 30), Vec3(-32, 4.5f, 11.6f), Vec3(14, 12, 25)}) {
+    SCOPED_TRACE(testing::Message() << from.x << " " << from.y << " " << from.z);
+    spawnPoint->setPosition(from);
+    const int kills = game->Kill;
+    spawner->Spawn();
+    GOneEnemy* e = enemy(spawner->Enemies.size() - 1);
+    player->lookAt(from);
+    runFor(3);
+    EXPECT_EQ(game->Kill, kills + 1);
+    EXPECT_FALSE(e->SelfActive);
+    EXPECT_GT(distance(player->position(), e->object().position()), 5) << "shot well away";
+  }
   EXPECT_FALSE(gameOver->activeSelf());
-  EXPECT_GT(length(player->position() - enemy(0)->object().position()), 5) << "shot well away";
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ TEST_F(Shooter, AnEnemyDiesOnTheHitThatReachesItsHealth) {
     EXPECT_FALSE(e->SelfActive);
     EXPECT_FALSE(e->object().child(0)->activeSelf()) << "body hidden";
     EXPECT_TRUE(e->object().child(1)->activeSelf()) << "death effect shown";
-    EXPECT_FALSE(e->SelfCollider->enabled());
+    EXPECT_TRUE(e->SelfCollider->enabled()) << "kept for the rest of the contact callbacks";
     EXPECT_EQ(game->Kill, killsBefore + 1);
+    frames(2);  // a physics step
+    EXPECT_FALSE(e->SelfCollider->enabled()) << "gone by the next physics step";
     strike(*e);
     EXPECT_EQ(game->Kill, killsBefore + 1) << "a dead enemy scores no more";
   }
