@@ -51,6 +51,9 @@ BenchResult benchStartup();
 BenchResult benchShooter();  // physics: fixed-step cost of the shooter game's load
 BenchResult benchRender();   // render: a game-sized scene at 1280x720, two cameras, one canvas
 
+/// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
+BenchResult benchScene(const std::string& scene, std::string& error);
+
 struct BenchCase {
   const char* name;
   BenchResult (*run)();

@@ -164,36 +164,4 @@ void GMC::GoHomeScene() {
   app().scenes().load("Home");
 }
 
-void GMC::reflect(ClassBuilder<GMC>& b) {
-  b.field("Loader", &GMC::Loader)
-      .field("PC", &GMC::PC)
-      .field("gyroController", &GMC::gyroController)
-      .field("GameOverUI", &GMC::GameOverUI)
-      .field("WaitingScreen", &GMC::WaitingScreen)
-      .field("Mask", &GMC::Mask)
-      .field("BlackCover", &GMC::BlackCover)
-      .field("MessageViewer", &GMC::MessageViewer)
-      .field("StartTimerView", &GMC::StartTimerView)
-      .field("GemViewer", &GMC::GemViewer)
-      .field("fps", &GMC::fps)
-      .field("_isGameOver", &GMC::_isGameOver)
-      .field("CloseCounter", &GMC::CloseCounter)
-      .field("IsLoading", &GMC::IsLoading)
-      .field("ResumeRequest", &GMC::ResumeRequest)
-      .field("StartTimer", &GMC::StartTimer)
-      .field("ShowStartTimer", &GMC::ShowStartTimer)
-      .field("c", &GMC::c)
-      .field("f", &GMC::f)
-      .field("Level", &GMC::Level)
-      .field("Gems", &GMC::Gems)
-      .op("AddGem", &GMC::AddGem)
-      .op("CutGem", &GMC::CutGem)
-      .op("UpdateGem", &GMC::UpdateGem)
-      .op("StartLevel", &GMC::StartLevel)
-      .op("StartGame", &GMC::StartGame)
-      .op("SkipLoad", &GMC::SkipLoad)
-      .op("SetLoad", &GMC::SetLoad)
-      .op("GoHomeScene", &GMC::GoHomeScene);
-}
-
 }  // namespace gz

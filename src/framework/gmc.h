@@ -75,7 +75,10 @@ class GMC : public Component {
   /// The banner's word before the level number, in the current language.
   std::string levelWord();
 
-  static void reflect(ClassBuilder<GMC>& c);
+  GZ_REFLECT(GMC, Component, Loader, PC, gyroController, GameOverUI, WaitingScreen, Mask,
+             BlackCover, MessageViewer, StartTimerView, GemViewer, fps, _isGameOver, CloseCounter,
+             IsLoading, ResumeRequest, StartTimer, ShowStartTimer, c, f, Level, Gems, AddGem,
+             CutGem, UpdateGem, StartLevel, StartGame, SkipLoad, SetLoad, GoHomeScene)
 
  private:
   void writeGems();

@@ -154,7 +154,10 @@ TEST_F(FrameworkScene, FromAHubCardToTheFlatVariantAndBack) {
     EXPECT_EQ(app->screen().orientation, Orientation::LandscapeLeft);
     until(app->time().time + 6);
     EXPECT_TRUE(game().Playing);
-    EXPECT_TRUE(find("Game/Player/Head/Rig/RightCam")->get<Camera>()->enabled()) << "split view";
+    // A new install: split view with the inset the hub's first start stored.
+    EXPECT_TRUE(find("Game/Player/Head/Rig/RightCam")->get<Camera>()->enabled());
+    EXPECT_EQ(find("Game/Player/Head/Rig/LeftCam")->get<Camera>()->viewport,
+              Vec4(0.1f, 0, 0.4f, 1));
     holdBack(1);  // released as the hub opens, so the hub does not see it
     ASSERT_EQ(app->scenes().activeSceneName(), "Home");
     EXPECT_EQ(app->screen().orientation, Orientation::Portrait);

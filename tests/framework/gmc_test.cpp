@@ -98,6 +98,14 @@ TEST_F(GmcTest, StartLevelShowsTheScenesLevelInTheBanner) {
   g.CloseCounter = 4;
   g.StartLevel(7);
   EXPECT_EQ(banner->text, "LEVEL 3\n5") << "the argument is not shown";
+  // The banner's word comes from the text table, in the player's language.
+  AllMaster::master(*app)->Language = 1;
+  make<GMC>("GameEs", [&](GMC& m) {
+    m.MessageViewer = banner;
+    m.Level = 2;
+  });
+  frames(1, 0);
+  EXPECT_EQ(banner->text, "NIVEL 2\n5");
   EXPECT_FALSE(g._isGameOver);
   EXPECT_EQ(g.CloseCounter, 0);
 }
