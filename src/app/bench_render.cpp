@@ -135,22 +135,31 @@ void buildScene(App& app) {
 
 }  // namespace
 
+RenderSystem* openRenderBench(App& app, const char* name) {
+  app.screen().width = 1280;
+  app.screen().height = 720;
+  app.screen().orientation = Orientation::LandscapeLeft;
+  std::string error;
+  auto renderer = RenderSystem::createOffscreen(app, 1280, 720, error);
+  if (!renderer) {
+    std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
+    return nullptr;
+  }
+  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
+  buildScene(app);
+  return &rs;
+}
+
 BenchResult benchRender() {
   BenchResult r;
   {
     auto app = makeApp(benchOptions("render"));
-    app->screen().width = 1280;
-    app->screen().height = 720;
-    app->screen().orientation = Orientation::LandscapeLeft;
-    std::string error;
-    auto renderer = RenderSystem::createOffscreen(*app, 1280, 720, error);
-    if (!renderer) {
+    RenderSystem* installed = openRenderBench(*app, "render");
+    if (!installed) {
       r.extra = "skipped=no-gl";
-      std::fprintf(stderr, "bench render: %s\n", error.c_str());
       return r;
     }
-    RenderSystem& rs = RenderSystem::install(*app, std::move(renderer));
-    buildScene(*app);
+    RenderSystem& rs = *installed;
     // Each frame waits for the GPU, as a presented frame would.
     auto frame = [&] {
       app->frame(1.0f / 60);

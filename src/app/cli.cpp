@@ -14,6 +14,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -27,7 +28,8 @@ const char* kUsage =
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
-    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n";
+    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n"
+    "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
 
 int usageError(const std::string& msg) {
   std::cerr << "gazehub: " << msg << "\n" << kUsage;
@@ -123,6 +125,35 @@ int cmdPrefs(int argc, char** argv) {
   return 0;
 }
 
+// Decodes a viewer's profile payload (or its URL) and makes it the remembered headset profile.
+int cmdHeadset(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[0], "import") != 0)
+    return usageError("headset knows: import PAYLOAD");
+  std::string prefsPath;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc)
+      prefsPath = argv[++i];
+    else
+      return usageError(std::string("unknown option ") + argv[i]);
+  }
+  HeadsetProfile p;
+  std::string error;
+  if (!profileFromPayload(argv[1], p, error)) {
+    std::cerr << "gazehub: " << error << "; the headset profile stays as it was\n";
+    return 2;
+  }
+  Prefs prefs;
+  Log log;
+  if (!prefs.open(prefsPath.empty() ? Prefs::defaultPath() : prefsPath, &log)) {
+    std::cerr << "gazehub: cannot open the preference store\n";
+    return 1;
+  }
+  prefs.setString(StereoKit::kProfileKey, profileToJson(p));
+  prefs.flush();
+  std::cout << "headset profile \"" << p.name << "\" saved\n";
+  return 0;
+}
+
 int cmdBench(int argc, char** argv) {
   std::vector<const BenchCase*> chosen;
   std::vector<std::string> scenes;  // scene:<name> cases, in the order asked
@@ -211,6 +242,7 @@ int cliMain(int argc, char** argv) {
   if (cmd == "run") return cmdRun(argc - 2, argv + 2);
   if (cmd == "prefs") return cmdPrefs(argc - 2, argv + 2);
   if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
+  if (cmd == "headset") return cmdHeadset(argc - 2, argv + 2);
   if (cmd == "play") return cmdPlay(argc > 2 ? argv[2] : "Home");
   return usageError("unknown command \"" + cmd + "\"");
 }

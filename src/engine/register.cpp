@@ -1,5 +1,7 @@
 // The engine's own component classes. Each module registers its classes here.
+#include "engine/anim/anim.h"
 #include "engine/app.h"
+#include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -14,6 +16,8 @@ void registerEngineComponents(Registry& r) {
   registerNavComponents(r);
   registerRenderComponents(r);
   registerXrComponents(r);
+  registerAnimComponents(r);
+  registerAudioComponents(r);
 }
 
 }  // namespace gz

@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "engine/app.h"
+#include "engine/render/stereo_view.h"
 #include "engine/xr/xr.h"
 
 namespace gz {
@@ -70,7 +74,32 @@ StereoKit& StereoKit::of(App& app) {
 StereoKit::StereoKit(App& app)
     : app_(app), profile_(builtInProfiles().front()), profiles_(builtInProfiles()) {
   profiles_.reserve(16);
+  loadProfileFiles();
   app_.world().addSubsystem(this);
+}
+
+void StereoKit::loadProfileFiles() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(app_.assetDir()) / "headsets";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());  // the picker lists them in a stable order
+  for (const fs::path& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    HeadsetProfile p;
+    std::string error;
+    if (!profileFromJson(text.str(), p, error)) {
+      app_.log().error("stereo kit: " + f.string() + ": " + error);
+      continue;
+    }
+    if (p.name.empty()) p.name = f.stem().string();
+    if (std::find(profiles_.begin(), profiles_.end(), p) == profiles_.end()) profiles_.push_back(p);
+  }
 }
 
 StereoKit::~StereoKit() {
@@ -99,17 +128,31 @@ void StereoKit::onInitialize() {
 void StereoKit::onStart() {
   running_ = true;
   updateScreenParameters();
+  applyView();
 }
 
 void StereoKit::onStop() {
   running_ = false;
   pickerOpen_ = false;
+  applyView();
 }
 
 void StereoKit::onDeinitialize() {
   running_ = false;
   initialized_ = false;
   pickerOpen_ = false;
+  applyView();
+}
+
+void StereoKit::applyView() {
+  StereoView& v = StereoView::of(app_);
+  v.enabled = running_;
+  v.interLens = profile_.interLens;
+  v.screenToLens = profile_.screenToLens;
+  v.trayToLens = profile_.trayToLens;
+  v.fovLeft = profile_.fovLeft, v.fovRight = profile_.fovRight;
+  v.fovBottom = profile_.fovBottom, v.fovTop = profile_.fovTop;
+  v.k1 = profile_.k1, v.k2 = profile_.k2;
 }
 
 void StereoKit::updateScreenParameters() {
@@ -168,6 +211,7 @@ void StereoKit::reloadDeviceParameters() {
   if (!hasNewDeviceParameters()) return;
   profile_ = pending_;
   hasPending_ = false;
+  applyView();
   app_.prefs().setString(kProfileKey, profileToJson(profile_));
   app_.log().info("stereo kit: headset profile \"" + profile_.name + "\"");
 }
