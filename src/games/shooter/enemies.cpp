@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/app.h"
+#include "engine/audio/audio.h"
 #include "games/shooter/player.h"
 #include "hub/saved_keys.h"
 
@@ -85,8 +86,12 @@ void GOneEnemySpawner::CloseAllEnemy() {
 
 void GOneEnemy::Start() {
   IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
-  if (!IsSound)
-    if (Object* s = BatSound.get()) s->setActive(false);
+  if (IsSound) return;
+  if (Object* s = BatSound.get()) s->setActive(false);
+  // The death effect's bang is silenced with the flight sound.
+  std::vector<AudioSource*> sources;
+  object().getAllInChildren(sources, true);
+  for (AudioSource* a : sources) a->mute = true;
 }
 
 void GOneEnemy::Update() {

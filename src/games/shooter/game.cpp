@@ -108,6 +108,8 @@ void GOneGameController::GetGem() {
   gems += 1;
   saveGems();
   showGems();
+  if (AudioSource* s = GemSound.get(); s && app().prefs().getInt(saved::SOUND_SETTINGS) == 0)
+    s->play();
 }
 
 void GOneGem::OnTriggerEnter(Collider& other) {
@@ -132,8 +134,8 @@ void registerShooterComponents(Registry& r) {
 void GOneGameController::reflect(ClassBuilder<GOneGameController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
               gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
-              StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel, RestartLevel,
-              ExitGame, GetGem)
+              GemSound, StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel,
+              RestartLevel, ExitGame, GetGem)
 }
 
 void GOneGem::reflect(ClassBuilder<GOneGem>& builder) {

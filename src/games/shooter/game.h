@@ -3,6 +3,7 @@
 // for 5 gems, restart, or home. GOneGem is a gem target that pays one gem when shot.
 #pragma once
 
+#include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
@@ -33,6 +34,7 @@ class GOneGameController : public Component {
   Ref<Text> fps;
   Ref<Text> StartTimerLeft;
   Ref<Text> GemViewer;
+  Ref<AudioSource> GemSound;  ///< optional; chimes for a collected gem when sound is on
   float StartTimer = 5;
   bool ShowStartTimer = true;
   int Kill = 0;  ///< kills this run
