@@ -30,6 +30,27 @@ void GOneEnemySpawner::Awake() {
   Enemies.reset(Enemy, size_t(std::max(MaxCacheSize, 0)));
 }
 
+void GOneEnemySpawner::Start() {
+  // Every flyer is made now, switched off, so that play never instantiates. CacheCounter
+  // still counts the spawns that would have made one. (A pool already in use is left to fill
+  // as it goes: prewarming it would hand out its oldest flyer next.)
+  if (Enemies.size() == 0) {
+    Enemies.prewarm(app());
+    // The death effect wakes (and makes its particle pool) the first time it is shown: show it
+    // once now, inside the switched-off flyer's one moment on, rather than at the first kill.
+    for (size_t i = 0; i < Enemies.size(); ++i)
+      if (Object* o = Enemies.at(i); o && o->child(1)) {
+        o->setActive(true);
+        o->child(1)->setActive(true);
+        o->child(1)->setActive(false);
+        o->setActive(false);
+      }
+  }
+  for (size_t i = 0; i < Enemies.size(); ++i)
+    if (Object* o = Enemies.at(i))
+      if (GOneEnemy* e = o->get<GOneEnemy>()) e->Player = Player;
+}
+
 void GOneEnemySpawner::OnDestroy() {
   difficulty(app()).AllowSpawn = false;
 }
@@ -53,7 +74,7 @@ void GOneEnemySpawner::Spawn() {
   const Object* point = SpawnPoints[size_t(rnd.range(0, int(SpawnPoints.size())))].get();
   const Vec3 at = point ? point->position() : object().position();
   const bool filling = CacheCounter < MaxCacheSize;
-  // The pool makes a copy while it is filling and hands back the oldest one after that.
+  // The next flyer of the pool: the oldest one once every flyer has been out.
   Object* o = Enemies.take(app(), at, object().rotation());
   GOneEnemy* e = o ? o->get<GOneEnemy>() : nullptr;
   if (!e) {

@@ -47,6 +47,7 @@ class GOneEnemySpawner : public Component {
   static GOneDifficulty& difficulty(App& app);
 
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
   /// Switches spawning on or off.

@@ -5,6 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "hub/saved_keys.h"
@@ -13,8 +14,30 @@ namespace gz {
 
 void GOnePlayerController::Awake() {
   InitializeVrCam();
-  Bullets.reset(Bullet, kBulletPool);
   IsSound = GetSoundSetting();
+}
+
+void GOnePlayerController::Start() {
+  // All twenty bullets are made now, switched off, so that play never instantiates.
+  Bullets.reset(Bullet, kBulletPool);
+  Bullets.prewarm(app());
+  for (size_t i = 0; i < Bullets.size(); ++i) warmUp(*Bullets.at(i));
+  if (const Object* b = Bullets.at(0)) keepBulletsToTargets(b->layer());
+}
+
+void GOnePlayerController::warmUp(Object& bullet) {
+  // A bullet's body, collider and impact effect register themselves the first time they are
+  // switched on. Do that now, with the bullet's own switch held off so it does not fire.
+  GOneBulletController* c = bullet.get<GOneBulletController>();
+  if (!c) return;
+  c->setEnabled(false);
+  bullet.setActive(true);
+  if (Object* e = c->Effect.get()) {
+    e->setActive(true);
+    e->setActive(false);
+  }
+  bullet.setActive(false);
+  c->setEnabled(true);
 }
 
 void GOnePlayerController::keepBulletsToTargets(int bulletLayer) {
@@ -73,9 +96,7 @@ void GOnePlayerController::fire() {
   if (!point) return;
   // While the pool fills this makes a bullet; after that it reuses the oldest. Either way the
   // bullet fires as it is switched on.
-  const bool first = Bullets.size() == 0;
-  Object* b = Bullets.take(app(), point->position(), point->rotation());
-  if (first && b) keepBulletsToTargets(b->layer());
+  Bullets.take(app(), point->position(), point->rotation());
   timer = 0;
 }
 

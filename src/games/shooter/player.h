@@ -47,6 +47,7 @@ class GOnePlayerController : public PLC {
   ObjectPool Bullets;  ///< the bullet pool, oldest reused once full
 
   void Awake() override;
+  void Start() override;
   void FixedUpdate() override;
   void Update() override;
   /// One kill: the controller's Kill goes up and ScoreLive shows it.
@@ -66,6 +67,7 @@ class GOnePlayerController : public PLC {
   void aim(bool hit, const Vec3& point);
   void fire();
   void keepBulletsToTargets(int bulletLayer);
+  static void warmUp(Object& bullet);
 };
 
 }  // namespace gz

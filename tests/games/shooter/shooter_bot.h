@@ -62,7 +62,7 @@ class ShooterBot {
     for (size_t i = 0; i < s->Enemies.size(); ++i) {
       const Object* o = s->Enemies.at(i);
       const GOneEnemy* e = o ? o->get<GOneEnemy>() : nullptr;
-      if (!e || !e->SelfActive) continue;
+      if (!e || !e->SelfActive || !o->activeInHierarchy()) continue;
       const float d = distance(o->position(), player->position());
       if (d < best) best = d, nearest = e;
     }

@@ -30,23 +30,34 @@ TEST_F(Gunner, TwentyBulletsAtMostAndTheTwentyFirstShotReusesTheOldest) {
   pc->shoot = true;  // held on: nothing on the ray resets it between casts
   player->lookAt(player->position() + Vec3(0, 0, -1));
   pc->raytimer = -100;
-  while (pc->Bullets.size() == 0) frames(1);
+  frames(1);
+  ASSERT_EQ(pc->Bullets.size(), 20u) << "made up front, so that play never instantiates";
+  EXPECT_EQ(countLive<GOneBulletController>(), 20);
+  auto fired = [&] {
+    size_t n = 0;
+    while (n < pc->Bullets.size() && pc->Bullets.at(n)->activeSelf()) ++n;
+    return n;
+  };
+  while (fired() == 0) frames(1);
   frames(2);
   const Object* first = pc->Bullets.at(0);
   EXPECT_GT(dot(normalizeSafe(first->get<Rigidbody>()->velocity()), first->forward()), 0.999f)
-      << "a new bullet fires along its muzzle, not before the gun placed it";
-  for (int i = 0; i < 120 && pc->Bullets.size() < 20; ++i) frames(1);
-  ASSERT_EQ(pc->Bullets.size(), 20u);
-  ASSERT_EQ(countLive<GOneBulletController>(), 20);
+      << "a bullet fires along its muzzle, once the gun has placed it";
+  for (int i = 0; i < 120 && fired() < 20; ++i) frames(1);
+  ASSERT_EQ(fired(), 20u);
+  // Both stopped far away, so only a shot can move them.
   Object* oldest = pc->Bullets.at(0);
+  oldest->get<GOneBulletController>()->Die();
   oldest->setPosition(Vec3(50, 50, 50));
-  frames(4);
-  EXPECT_EQ(pc->Bullets.size(), 20u);
-  EXPECT_EQ(countLive<GOneBulletController>(), 20);
+  Object* second = pc->Bullets.at(1);
+  second->get<GOneBulletController>()->Die();
+  second->setPosition(Vec3(60, 60, 60));
+  for (int i = 0; i < 10 && distance(oldest->position(), Vec3(50, 50, 50)) < 1; ++i) frames(1);
   bool atMuzzle = false;
   for (const Ref<Object>& m : pc->BulletPoints)
     atMuzzle |= distance(oldest->position(), m->position()) < 1.5f;
-  EXPECT_TRUE(atMuzzle) << "the oldest bullet went out again from a muzzle";
+  EXPECT_TRUE(atMuzzle) << "the twenty-first shot took the oldest bullet back to a muzzle";
+  EXPECT_TRUE(approxEqual(second->position(), Vec3(60, 60, 60))) << "the next oldest waits";
   frames(600);
   EXPECT_EQ(countLive<GOneBulletController>(), 20);
 }
