@@ -83,11 +83,10 @@ void GOneGameController::ResumeLevel() {
 }
 
 void GOneGameController::RestartLevel() {
-  GOnePlayerController* pc = PC.get();
-  if (pc)
+  if (GOnePlayerController* pc = PC.get()) {
     if (Object* g = pc->MachineGun.get()) g->setActive(true);
-  if (pc)
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
+  }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());
   d.resetValues();
   d.AllowSpawn = true;

@@ -94,8 +94,7 @@ void GOnePlayerController::fire() {
   if (muzzles == 0) return;
   const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
   if (!point) return;
-  // While the pool fills this makes a bullet; after that it reuses the oldest. Either way the
-  // bullet fires as it is switched on.
+  // The oldest bullet of the pool, new or reused, fires as the pool switches it on.
   Bullets.take(app(), point->position(), point->rotation());
   timer = 0;
 }

@@ -163,10 +163,12 @@ TEST_P(ShooterScene, APersonScoresLosesContinuesWithShotGemsAndGoesHome) {
   EXPECT_LE(s.mostEnemies, 20);
   EXPECT_LE(s.mostBullets, 20);
   EXPECT_GE(s.mostBullets, 20) << "the gun filled its pool";
-  if (std::string(GetParam()) == "1.1")
+  if (std::string(GetParam()) == "1.1") {
     EXPECT_TRUE(s.flatMaskShown);
-  else
+  } else {
     EXPECT_TRUE(s.kitRunning);
+    EXPECT_FALSE(StereoKit::of(*app).running()) << "the kit stops before the hub comes back";
+  }
 }
 
 TEST_P(ShooterScene, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) {
