@@ -101,8 +101,24 @@ using S = ProceduralParams::Shape;
 MeshData cone(Vec3 size, int segs = 8) {
   return proc(S::Cone, size, 0.5f, 0.1f, segs);
 }
+/// Every face its own vertices and normal: crisp facets for the chamfered boxes.
+MeshData flat(const MeshData& m) {
+  MeshData out;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    MeshVertex a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]],
+               c = m.vertices[m.indices[i + 2]];
+    const Vec3 n = normalizeSafe(cross(Vec3(b.px - a.px, b.py - a.py, b.pz - a.pz),
+                                       Vec3(c.px - a.px, c.py - a.py, c.pz - a.pz)));
+    for (MeshVertex* v : {&a, &b, &c}) {
+      v->nx = n.x, v->ny = n.y, v->nz = n.z;
+      out.indices.push_back(uint32_t(out.vertices.size()));
+      out.vertices.push_back(*v);
+    }
+  }
+  return out;
+}
 MeshData rbox(Vec3 size, float r) {
-  return proc(S::RoundedBox, size, 0.5f, r, 4);
+  return flat(proc(S::RoundedBox, size, 0.5f, r, 4));
 }
 MeshData torus(float R, float r, int segs = 18) {
   return proc(S::Torus, Vec3(1), R, r, segs);
