@@ -1,6 +1,7 @@
 // The real scenes "1" (stereo) and "1.1" (flat) played through headless by a bot that looks
 // as a person would: start, kills, a loss, a continue paid with gems it shot, home. Its looks
 // are the demo scripts; the demo test replays them through the binary.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -160,6 +161,10 @@ TEST_P(ShooterScene, APersonScoresLosesContinuesWithShotGemsAndGoesHome) {
   EXPECT_EQ(app->prefs().getInt("G_2_GMS"), 420 + s.gemsAfterContinue);
   EXPECT_EQ(app->prefs().getInt("G_2_Max_Kill"), s.killsAtSecondLoss);
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+  // Reported as the shooter's slot at the start, and by the game object's name at the end.
+  std::vector<std::string> events;
+  for (const auto& e : app->analytics().events()) events.push_back(e.name + ":" + e.value);
+  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Kelmit", "level_end:Game"}));
   EXPECT_LE(s.mostEnemies, 20);
   EXPECT_LE(s.mostBullets, 20);
   EXPECT_GE(s.mostBullets, 20) << "the gun filled its pool";
