@@ -36,15 +36,16 @@ void GOneEnemySpawner::Start() {
   // as it goes: prewarming it would hand out its oldest flyer next.)
   if (Enemies.size() == 0) {
     Enemies.prewarm(app());
-    // The death effect wakes (and makes its particle pool) the first time it is shown: show it
-    // once now, inside the switched-off flyer's one moment on, rather than at the first kill.
-    for (size_t i = 0; i < Enemies.size(); ++i)
-      if (Object* o = Enemies.at(i); o && o->child(1)) {
-        o->setActive(true);
-        o->child(1)->setActive(true);
-        o->child(1)->setActive(false);
-        o->setActive(false);
-      }
+    // The death effect wakes (and makes its particle pool) the first time it is shown: show
+    // every one now, all at once, inside the switched-off flyers' one moment on, rather than
+    // at the first kills.
+    for (bool on : {true, false})
+      for (size_t i = 0; i < Enemies.size(); ++i)
+        if (Object* o = Enemies.at(i); o && o->child(1)) {
+          if (on) o->setActive(true);
+          o->child(1)->setActive(on);
+          if (!on) o->setActive(false);
+        }
   }
   for (size_t i = 0; i < Enemies.size(); ++i)
     if (Object* o = Enemies.at(i))

@@ -67,7 +67,7 @@ class GOnePlayerController : public PLC {
   void aim(bool hit, const Vec3& point);
   void fire();
   void keepBulletsToTargets(int bulletLayer);
-  static void warmUp(Object& bullet);
+  void warmUp();
 };
 
 }  // namespace gz
