@@ -8,28 +8,6 @@
 
 namespace gz {
 
-void GOneRecoil::Awake() {
-  rest_ = object().localPosition();
-}
-
-void GOneRecoil::Play() {
-  playing = true;
-}
-
-void GOneRecoil::Stop() {
-  playing = false;
-  phase_ = 0;
-  object().setLocalPosition(rest_);
-}
-
-void GOneRecoil::Update() {
-  if (!playing) return;
-  phase_ = repeat(phase_ + world().time().deltaTime * Rate, 1.0f);
-  // A sharp kick, then an ease back home.
-  const float k = phase_ < 0.2f ? phase_ / 0.2f : 1 - (phase_ - 0.2f) / 0.8f;
-  object().setLocalPosition(rest_ - kForward * (Distance * k));
-}
-
 void GOneFlap::Awake() {
   rest_ = object().localRotation();
   t_ = Phase;

@@ -1,5 +1,5 @@
-// Small looks of the shooter that the engine has no animation clips for yet: the gun's recoil
-// loop and the flyers' wing beat.
+// Small looks of the shooter: the flyers' wing beat, one-shot effects, a gun mount that turns
+// with the head.
 #pragma once
 
 #include "engine/core/component.h"
@@ -7,27 +7,6 @@
 #include "engine/render/render.h"
 
 namespace gz {
-
-/// The gun's firing animation: kicks its object back along -z and swings it home, over and
-/// over while playing; at rest it sits at the pose it had when it woke.
-class GOneRecoil : public Component {
- public:
-  float Distance = 0.06f;  ///< kick length, local units
-  float Rate = 12;         ///< kicks per second
-  bool playing = false;
-
-  void Awake() override;
-  void Update() override;
-  bool isPlaying() const { return playing; }
-  void Play();
-  void Stop();
-
-  GZ_REFLECT(GOneRecoil, Component, Distance, Rate, playing, Play, Stop)
-
- private:
-  Vec3 rest_{0};
-  float phase_ = 0;
-};
 
 /// A wing beat: swings its object about its local z axis between -Angle and +Angle degrees
 /// (the right wing uses a negative Angle), Rate beats a second.

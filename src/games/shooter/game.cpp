@@ -119,7 +119,6 @@ void GOneGem::OnTriggerEnter(Collider& other) {
 
 void registerShooterComponents(Registry& r) {
   r.add<GOneBulletController>();
-  r.add<GOneRecoil>();
   r.add<GOneFlap>();
   r.add<GOneBurst>();
   r.add<GOneHeadFollow>();

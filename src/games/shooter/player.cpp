@@ -70,7 +70,7 @@ void GOnePlayerController::FixedUpdate() {
 }
 
 void GOnePlayerController::aim(bool hit, const Vec3& point) {
-  GOneRecoil* anim = GunAnimation.get();
+  Animation* anim = GunAnimation.get();
   Object* sound = GunSound.get();
   Object* flash = MuzzelEffect.get();
   if (hit) {
@@ -78,11 +78,11 @@ void GOnePlayerController::aim(bool hit, const Vec3& point) {
     // player looks straight up at a flyer overhead.
     if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
     shoot = true;
-    if (anim && !anim->isPlaying()) anim->Play();
+    if (anim && !anim->isPlaying()) anim->play();
     if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
     if (flash && !flash->activeSelf()) flash->setActive(true);
   } else {
-    if (anim && anim->isPlaying()) anim->Stop();
+    if (anim && anim->isPlaying()) anim->stop();
     if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
     if (flash && flash->activeSelf()) flash->setActive(false);
     shoot = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/anim.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/pool.h"
@@ -37,10 +38,10 @@ class GOnePlayerController : public PLC {
   std::string Bullet = "GOneBullet";      ///< bullet template
   std::vector<Ref<Object>> BulletPoints;  ///< muzzle points
   float RateOfFire = 10;                  ///< shots per second
-  Ref<GOneRecoil> GunAnimation;
-  Ref<Object> GunSound;      ///< switched on while the gun fires
-  Ref<Object> MuzzelEffect;  ///< muzzle flash
-  bool shoot = false;        ///< the ray meets a target now
+  Ref<Animation> GunAnimation;            ///< the barrels' firing loop
+  Ref<Object> GunSound;                   ///< switched on while the gun fires
+  Ref<Object> MuzzelEffect;               ///< muzzle flash
+  bool shoot = false;                     ///< the ray meets a target now
   float timer = 0;
   float raytimer = 0;
   bool IsSound = true;
