@@ -399,6 +399,7 @@ class GlRenderer final : public RenderSystem {
   std::vector<GLuint> modelTex_;
   std::vector<DrawRun> runs_;
   GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+  GLsizeiptr meshVboBytes_ = 0;
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, skyVao_ = 0, atlasTex_ = 0;
   GLuint fboMs_ = 0, colorMs_ = 0, depthMs_ = 0, fboResolve_ = 0, colorResolve_ = 0;
   size_t quadIndexCapacity_ = 0;
@@ -483,7 +484,12 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
       const auto& verts = meshes_.vertices();
       const GLsizeiptr bytes = GLsizeiptr(verts.size() * sizeof(LitVertex));
       glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-      glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+      // Storage is kept and overwritten: the last frame's draws are done by now, and fresh
+      // storage every frame costs a software rasteriser megabytes of new pages.
+      if (bytes > meshVboBytes_) {
+        meshVboBytes_ = std::max<GLsizeiptr>(bytes, meshVboBytes_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, meshVboBytes_, nullptr, GL_STREAM_DRAW);
+      }
       glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
       meshesUploaded_ = true;
     }
