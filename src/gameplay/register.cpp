@@ -2,8 +2,9 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
-#include "sample/sample.h"
+#include "games/shooter/game.h"
 #include "hub/register_hub.h"
+#include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
 
@@ -15,6 +16,7 @@ void registerGameComponents(Registry& r) {
   registerVrComponents(r);
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
+  registerShooterComponents(r);
 }
 
 }  // namespace gz
