@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "game/sample.h"
+#include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
 
 namespace gz {
@@ -9,6 +10,7 @@ namespace gz {
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
   registerHubComponents(r);
+  registerVantorComponents(r);
 }
 
 }  // namespace gz

@@ -1,0 +1,186 @@
+#include "games/vantor/gtwo_player_controller.h"
+
+#include <cmath>
+
+#include "engine/app.h"
+#include "games/vantor/gtwo_game_controller.h"
+#include "games/vantor/vantor_brick.h"
+#include "games/vantor/vantor_sound.h"
+#include "games/vantor/vantor_variant.h"
+
+namespace gz {
+
+namespace {
+/// The brick a part belongs to: its nearest ancestor tagged "ground" (the brick's floor).
+Object* brickOf(Object* o) {
+  for (; o; o = o->parent())
+    if (o->compareTag("ground")) return o;
+  return nullptr;
+}
+}  // namespace
+
+void GTwoPlayerController::Awake() {
+  StartPlayerPosition = object().position();
+}
+
+void GTwoPlayerController::Start() {
+  StartSpeed = Speed;
+  IsSound = vantor::soundOn(app());
+}
+
+void GTwoPlayerController::Update() {
+  GTwoGameController* gc = GC.get();
+  if (gc && vantor::flatVariant(app()) && app().input().key("escape")) gc->GoHomeScene();
+  if (AllowMove)
+    Speed = clamp(Speed + kSpeedGrowth * world().time().deltaTime, StartSpeed, kTopSpeed);
+  if (object().position().y < kFallHeight && gc && !gc->IsGameOver()) {
+    gc->GameOver();
+    AllowMove = false;
+    setBody(true, false);
+    vantor::setShown(UiPointer.get(), true);
+  }
+}
+
+void GTwoPlayerController::LateUpdate() {
+  if (object().position().y < 2 && IsSound) vantor::stopSound(RunSound.get());
+}
+
+void GTwoPlayerController::FixedUpdate() {
+  const float dt = world().time().deltaTime;
+  if (isJumping) {
+    const Vec3 p = moveTowards(object().position(), target, Speed * dt);
+    object().setPosition(p);
+    if (approxEqual(p, target)) {
+      isJumping = false;
+      setBody(false, true);
+      if (!EndPoint) AllowMove = true;
+      Speed = temp_speed;
+      if (Rigidbody* rb = SelfBody.get()) rb->setVelocity(Vec3(0));
+    }
+  }
+  if (AllowMove) {
+    const Object* cam = Cam.get();
+    const Vec3 ahead = cam ? cam->forward() : object().forward();
+    object().setPosition(object().position() + ahead * Speed * dt);
+  }
+}
+
+void GTwoPlayerController::OnCollisionEnter(const Collision& c) {
+  Object* other = c.object;
+  if (!other) return;
+  if (other->compareTag("left_jumper") || other->compareTag("right_jumper")) {
+    Object* pad = other->parent();
+    Object* brick = brickOf(other);
+    vantor::setShown(pad, false);
+    if (Rigidbody* rb = SelfBody.get()) rb->addForce(kForward * Force + kUp * (2 * Force));
+    target = (brick ? brick->position() : other->position()) + kUp * 2.4f + kForward * 4.0f;
+    if (Rigidbody* rb = SelfBody.get()) rb->useGravity = false;
+    AllowMove = false;
+    invoke("Fly", 1);
+    playClip(3);
+  }
+  if (other->compareTag("ground")) NewLevel = false;
+}
+
+void GTwoPlayerController::Fly() {
+  AllowMove = false;
+  temp_speed = Speed;
+  Speed = kFlightSpeed;
+  isJumping = true;
+  if (Rigidbody* rb = SelfBody.get()) rb->useGravity = false;
+}
+
+void GTwoPlayerController::OnTriggerEnter(Collider& other) {
+  Object& o = other.object();
+  GTwoGameController* gc = GC.get();
+  if (o.compareTag("gem")) {
+    o.setActive(false);
+    if (gc) gc->UpdateGem();
+    playClip(0);
+  } else if (o.compareTag("EndPoint")) {
+    playClip(2);
+    if (gc) gc->EndPointReached();
+    AllowMove = false;
+    EndPoint = true;
+  } else if (o.compareTag("WeakPoint")) {
+    vantor::setShown(o.parent(), false);
+  } else if (o.compareTag("enemy")) {
+    AllowMove = false;
+    if (Rigidbody* rb = SelfBody.get()) rb->addForce(-kForward * 100.0f);
+    if (IsSound) {
+      playClip(1);
+      vantor::stopSound(RunSound.get());
+    }
+  }
+}
+
+void GTwoPlayerController::OnTriggerExit(Collider& other) {
+  if (other.object().compareTag("ground") && !NewLevel)
+    if (GTwoGameController* gc = GC.get()) gc->ContinueLevel();
+}
+
+void GTwoPlayerController::setBody(bool kinematic, bool gravity) {
+  if (Rigidbody* rb = SelfBody.get()) {
+    rb->isKinematic = kinematic;
+    rb->useGravity = gravity;
+  }
+}
+
+void GTwoPlayerController::ResetPlayer() {
+  AllowMove = false;
+  if (Component* h = HandAnimator.get()) h->setEnabled(false);
+  // A flight still under way would carry the player off its new start.
+  cancelInvoke("Fly");
+  isJumping = false;
+  object().setPosition(StartPlayerPosition);
+  setBody(false, true);
+  if (Rigidbody* rb = SelfBody.get()) rb->setVelocity(Vec3(0));
+  EndPoint = false;
+  NewLevel = true;
+}
+
+void GTwoPlayerController::StartPlayer() {
+  AllowMove = true;
+  Speed = StartSpeed;
+  if (Component* h = HandAnimator.get()) h->setEnabled(true);
+  if (IsSound) vantor::playSound(RunSound.get());
+}
+
+void GTwoPlayerController::StopPlayer() {
+  AllowMove = false;
+  if (Component* h = HandAnimator.get()) h->setEnabled(false);
+  if (IsSound) vantor::stopSound(RunSound.get());
+}
+
+void GTwoPlayerController::ResumePlayer() {
+  setBody(false, true);
+  // The fall's speed would otherwise carry on from the respawn point.
+  if (Rigidbody* rb = SelfBody.get()) rb->setVelocity(Vec3(0));
+}
+
+void GTwoPlayerController::playClip(size_t i) {
+  if (IsSound && i < Audios.size()) vantor::playOneShot(SoundSource.get(), Audios[i]);
+}
+
+void GTwoStepSound::PlaySound() {
+  vantor::playSound(StepSound.get());
+}
+
+void GTwoHandSwing::Awake() {
+  if (Object* l = LeftHand.get()) leftRest_ = l->localPosition();
+  if (Object* r = RightHand.get()) rightRest_ = r->localPosition();
+}
+
+void GTwoHandSwing::Update() {
+  const float before = phase;
+  phase += world().time().deltaTime * StepsPerSecond * 0.5f;
+  // One full swing of both hands is two footfalls.
+  if (std::floor(phase * 2) != std::floor(before * 2)) OnStep.invoke();
+  if (phase >= 1) phase -= 1;
+  const float s = std::sin(phase * 2 * kPi) * Swing;
+  const float lift = std::fabs(std::cos(phase * 2 * kPi)) * Swing * 0.4f;
+  if (Object* l = LeftHand.get()) l->setLocalPosition(leftRest_ + Vec3(0, lift, s));
+  if (Object* r = RightHand.get()) r->setLocalPosition(rightRest_ + Vec3(0, lift, -s));
+}
+
+}  // namespace gz
