@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -12,6 +13,7 @@ void registerEngineComponents(Registry& r) {
   registerPhysicsComponents(r);
   registerNavComponents(r);
   registerRenderComponents(r);
+  registerXrComponents(r);
 }
 
 }  // namespace gz

@@ -1,0 +1,216 @@
+#include <algorithm>
+#include <memory>
+
+#include "engine/app.h"
+#include "engine/xr/xr.h"
+
+namespace gz {
+
+// ---- loader ----
+
+StereoLoader::StereoLoader(App& app) : app_(app) {
+  history_.reserve(64);
+}
+
+void StereoLoader::note(const char* call) {
+  if (!history_.empty()) history_ += ' ';
+  history_ += call;
+}
+
+StereoLoader::~StereoLoader() {
+  if (state_ == State::Running || state_ == State::Initialized || state_ == State::Stopped) {
+    if (StereoKit* kit = app_.module<StereoKit>()) {
+      if (state_ == State::Running) kit->onStop();
+      kit->onDeinitialize();
+    }
+  }
+}
+
+bool StereoLoader::initialize() {
+  note("initialize");
+  if (state_ != State::Created && state_ != State::Deinitialized) return false;
+  StereoKit::of(app_).onInitialize();
+  state_ = State::Initialized;
+  return true;
+}
+
+bool StereoLoader::start() {
+  note("start");
+  if (state_ != State::Initialized && state_ != State::Stopped) return false;
+  StereoKit::of(app_).onStart();
+  state_ = State::Running;
+  return true;
+}
+
+bool StereoLoader::stop() {
+  note("stop");
+  if (state_ != State::Running) return false;
+  StereoKit::of(app_).onStop();
+  state_ = State::Stopped;
+  return true;
+}
+
+bool StereoLoader::deinitialize() {
+  note("deinitialize");
+  if (state_ == State::Created || state_ == State::Deinitialized) return false;
+  StereoKit& kit = StereoKit::of(app_);
+  if (state_ == State::Running) kit.onStop();
+  kit.onDeinitialize();
+  state_ = State::Deinitialized;
+  return true;
+}
+
+// ---- kit ----
+
+StereoKit& StereoKit::of(App& app) {
+  if (StereoKit* k = app.module<StereoKit>()) return *k;
+  return app.installModule(std::make_unique<StereoKit>(app));
+}
+
+StereoKit::StereoKit(App& app)
+    : app_(app), profile_(builtInProfiles().front()), profiles_(builtInProfiles()) {
+  profiles_.reserve(16);
+  app_.world().addSubsystem(this);
+}
+
+StereoKit::~StereoKit() {
+  app_.world().removeSubsystem(this);
+}
+
+void StereoKit::onInitialize() {
+  initialized_ = true;
+  tracker_.reset();
+  trackedFrame_ = -1;
+  const std::string saved = app_.prefs().getString(kProfileKey);
+  if (!saved.empty()) {
+    HeadsetProfile p;
+    std::string error;
+    if (profileFromJson(saved, p, error)) {
+      profile_ = p;
+      if (std::find(profiles_.begin(), profiles_.end(), p) == profiles_.end())
+        profiles_.push_back(p);
+    } else {
+      app_.log().info("stereo kit: the remembered headset profile is unusable (" + error +
+                      "); using \"" + profile_.name + "\"");
+    }
+  }
+}
+
+void StereoKit::onStart() {
+  running_ = true;
+  updateScreenParameters();
+}
+
+void StereoKit::onStop() {
+  running_ = false;
+  pickerOpen_ = false;
+}
+
+void StereoKit::onDeinitialize() {
+  running_ = false;
+  initialized_ = false;
+  pickerOpen_ = false;
+}
+
+void StereoKit::updateScreenParameters() {
+  const Screen& s = app_.screen();
+  // The kit always lays the eyes side by side across the long edge.
+  screenWidth_ = std::max(s.width, s.height);
+  screenHeight_ = std::min(s.width, s.height);
+}
+
+bool StereoKit::gearButtonPressed() const {
+  return running_ && app_.input().gearPressed;
+}
+bool StereoKit::closeButtonPressed() const {
+  return running_ && app_.input().closePressed;
+}
+bool StereoKit::triggerHeldPressed() const {
+  return running_ && app_.input().trigger;
+}
+
+void StereoKit::recenter() {
+  headRotation();  // this frame's sample first, so its heading is the one taken
+  tracker_.recenter();
+  head_ = tracker_.rotation();
+  ++recenterCount_;
+}
+
+void StereoKit::scanDeviceParameters() {
+  if (!app_.options().headless) {
+    pickerOpen_ = true;
+    return;
+  }
+  // No one to ask: take the profile after the current one.
+  size_t i = 0;
+  while (i < profiles_.size() && !(profiles_[i] == profile_)) ++i;
+  offerProfile(profiles_[(i + 1) % profiles_.size()]);
+}
+
+void StereoKit::choose(int index) {
+  if (index < 0 || size_t(index) >= profiles_.size()) return;
+  pickerOpen_ = false;
+  offerProfile(profiles_[size_t(index)]);
+}
+
+void StereoKit::offerProfile(const HeadsetProfile& p) {
+  pending_ = p;
+  hasPending_ = true;
+  pendingFrame_ = long(app_.time().frameCount);
+  if (std::find(profiles_.begin(), profiles_.end(), p) == profiles_.end()) profiles_.push_back(p);
+}
+
+bool StereoKit::hasNewDeviceParameters() const {
+  return hasPending_ && long(app_.time().frameCount) > pendingFrame_;
+}
+
+void StereoKit::reloadDeviceParameters() {
+  if (!hasNewDeviceParameters()) return;
+  profile_ = pending_;
+  hasPending_ = false;
+  app_.prefs().setString(kProfileKey, profileToJson(profile_));
+  app_.log().info("stereo kit: headset profile \"" + profile_.name + "\"");
+}
+
+bool StereoKit::importPayload(const std::string& payload, std::string& error) {
+  HeadsetProfile p;
+  if (!profileFromPayload(payload, p, error)) {
+    app_.log().info("stereo kit: " + error + "; keeping \"" + profile_.name + "\"");
+    return false;
+  }
+  offerProfile(p);
+  return true;
+}
+
+Quat StereoKit::headRotation() {
+  const long frame = long(app_.time().frameCount);
+  if (frame != trackedFrame_) {
+    trackedFrame_ = frame;
+    head_ = tracker_.update(attitudeToEngine(app_.input().attitude), app_.time().unscaledDeltaTime);
+  }
+  return head_;
+}
+
+void StereoKit::frameEnd() {
+  if (running_) headRotation();
+}
+
+// ---- head pose driver ----
+
+void HeadPoseDriver::LateUpdate() {
+  StereoKit* kit = app().module<StereoKit>();
+  if (!kit || !kit->running()) return;
+  const Quat head = kit->headRotation();
+  // An automated look (tests, demos) names the world rotation outright.
+  if (const auto& look = app().input().lookOverride)
+    object().setRotation(*look);
+  else
+    object().setLocalRotation(head);
+  ++appliedFrames;
+}
+
+void registerXrComponents(Registry& r) {
+  r.add<HeadPoseDriver>();
+}
+
+}  // namespace gz

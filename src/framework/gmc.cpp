@@ -1,0 +1,207 @@
+#include "framework/gmc.h"
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "hub/all_master.h"
+
+namespace gz {
+
+namespace {
+void setShown(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+bool shown(const Ref<Object>& o) {
+  const Object* p = o.get();
+  return p && p->activeInHierarchy();
+}
+// The banner's word comes from the text table; this entry's English text is "LEVEL".
+constexpr int kLevelWordText = 72;
+}  // namespace
+
+bool GMC::flatVariant() {
+  return isFlatVariant(app());
+}
+
+std::string GMC::levelWord() {
+  if (levelWord_.empty()) {
+    const AllMaster* m = AllMaster::master(app());
+    const std::string& t = m ? m->GetText(kLevelWordText) : std::string();
+    levelWord_ = (t.empty() ? std::string("LEVEL") : t) + " ";
+  }
+  return levelWord_;
+}
+
+void GMC::Start() {
+  Gems = app().prefs().getInt(GEMS);
+  if (Gems == 0) {
+    app().prefs().setInt(GEMS, saved::kGemOffset);
+    app().prefs().flush();
+    Gems = saved::kGemOffset;
+  }
+  showGems();
+  StartLevel(0);
+}
+
+int GMC::GetGem() {
+  return Gems - saved::kGemOffset;
+}
+
+void GMC::writeGems() {
+  app().prefs().setInt(GEMS, Gems);
+  app().prefs().flush();
+  showGems();
+}
+
+void GMC::showGems() {
+  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
+}
+
+void GMC::AddGem(int gem) {
+  Gems += gem;
+  writeGems();
+}
+
+void GMC::CutGem(int cut) {
+  Gems -= cut;
+  writeGems();
+}
+
+void GMC::UpdateGem() {
+  Gems += 1;
+  writeGems();
+}
+
+void GMC::StartLevel(int) {
+  setShown(GameOverUI, false);
+  _isGameOver = false;
+  CloseCounter = 0;
+  ShowStartTimer = true;
+  StartTimer = kCountdown;
+  shownDigit_ = 0;
+  if (TextMesh* m = MessageViewer.get()) {
+    m->object().setActive(true);
+    m->text = levelWord() + std::to_string(Level) + "\n5";
+  }
+}
+
+void GMC::StartGame() {}
+
+void GMC::SkipLoad() {
+  StartTimer = kCountdown;
+  IsLoading = false;
+  if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+  ShowStartTimer = true;
+  shownDigit_ = 0;
+}
+
+void GMC::SetLoad() {
+  IsLoading = false;
+  StartTimer = kCountdown;
+  if (TextMesh* m = MessageViewer.get()) m->object().setActive(true);
+  ShowStartTimer = true;
+  shownDigit_ = 0;
+}
+
+void GMC::setDigit(const char* digit) {
+  // Texts change only with the digit, so the countdown allocates nothing per frame.
+  if (shownDigit_ == digit[0]) return;
+  shownDigit_ = digit[0];
+  if (TextMesh* m = MessageViewer.get())
+    m->text = levelWord() + std::to_string(Level) + "\n" + digit;
+  if (Text* t = StartTimerView.get()) t->text = digit;
+}
+
+void GMC::Update() {
+  const float dt = world().time().deltaTime;
+  ++c;
+  f += dt;
+  if (f >= 1) {
+    if (Text* t = fps.get()) t->text = std::to_string(c);
+    c = 0;
+    f = 0;
+  }
+  if (!ShowStartTimer) return;
+  StartTimer -= dt;
+  const float t = StartTimer;
+  if (t > 4) {
+    setDigit("5");
+  } else if (t > 3) {
+    setDigit("4");
+  } else if (t > 2) {
+    setDigit("3");
+  } else if (t > 1) {
+    setDigit("2");
+  } else if (t > 0) {
+    setDigit("1");
+    setShown(BlackCover, true);
+    if (!ResumeRequest)
+      if (GyroController* g = gyroController.get()) g->ResetGyro();
+  } else if (t > kZeroBandEnd) {
+    setDigit("0");
+    setShown(WaitingScreen, false);
+    if (flatVariant()) {
+      setShown(Mask, true);
+    }
+    ResumeRequest = false;
+    if (!flatVariant() && !shown(Loader)) setShown(Loader, true);
+  } else if (IsLoading) {
+    IsLoading = false;
+    StartTimer = kCountdown;
+    shownDigit_ = 0;
+  } else {
+    ShowStartTimer = false;
+    if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+    StartGame();
+  }
+}
+
+bool stopStereoSession(Object* loader) {
+  if (!loader) return false;
+  // Called by name so the game master does not depend on the kit's component.
+  for (auto& comp : loader->components())
+    if (const OpInfo* op = comp->classInfo().op("StopXR")) {
+      op->call(*comp, Arg::none());
+      return true;
+    }
+  return false;
+}
+
+void GMC::GoHomeScene() {
+  if (!flatVariant()) stopStereoSession(Loader.get());
+  app().screen().orientation = Orientation::Portrait;
+  app().scenes().load("Home");
+}
+
+void GMC::reflect(ClassBuilder<GMC>& b) {
+  b.field("Loader", &GMC::Loader)
+      .field("PC", &GMC::PC)
+      .field("gyroController", &GMC::gyroController)
+      .field("GameOverUI", &GMC::GameOverUI)
+      .field("WaitingScreen", &GMC::WaitingScreen)
+      .field("Mask", &GMC::Mask)
+      .field("BlackCover", &GMC::BlackCover)
+      .field("MessageViewer", &GMC::MessageViewer)
+      .field("StartTimerView", &GMC::StartTimerView)
+      .field("GemViewer", &GMC::GemViewer)
+      .field("fps", &GMC::fps)
+      .field("_isGameOver", &GMC::_isGameOver)
+      .field("CloseCounter", &GMC::CloseCounter)
+      .field("IsLoading", &GMC::IsLoading)
+      .field("ResumeRequest", &GMC::ResumeRequest)
+      .field("StartTimer", &GMC::StartTimer)
+      .field("ShowStartTimer", &GMC::ShowStartTimer)
+      .field("c", &GMC::c)
+      .field("f", &GMC::f)
+      .field("Level", &GMC::Level)
+      .field("Gems", &GMC::Gems)
+      .op("AddGem", &GMC::AddGem)
+      .op("CutGem", &GMC::CutGem)
+      .op("UpdateGem", &GMC::UpdateGem)
+      .op("StartLevel", &GMC::StartLevel)
+      .op("StartGame", &GMC::StartGame)
+      .op("SkipLoad", &GMC::SkipLoad)
+      .op("SetLoad", &GMC::SetLoad)
+      .op("GoHomeScene", &GMC::GoHomeScene);
+}
+
+}  // namespace gz

@@ -1,0 +1,32 @@
+// Drives the headset stereo kit in a stereo scene: starts stereo rendering when it starts,
+// polls the kit's buttons every frame, and stops the kit and returns home on the back key or
+// the kit's close button.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/xr/xr.h"
+
+namespace gz {
+
+class CardBoardLoader : public Component {
+ public:
+  /// The kit's loader for this scene: made when the component starts, owned here.
+  std::unique_ptr<StereoLoader> loader;
+
+  void Start() override;
+  void Update() override;
+  /// Deinitialises the kit's loader, then stops it.
+  void StopXR();
+  /// Portrait, then loads "Home".
+  void GoHomeScene();
+  GZ_REFLECT(CardBoardLoader, Component, StopXR, GoHomeScene)
+
+ private:
+  bool goingHome_ = false;  // a held back key asks on every frame; the scene changes once
+};
+
+void registerCardBoardLoader(Registry& r);
+
+}  // namespace gz

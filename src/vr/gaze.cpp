@@ -1,0 +1,157 @@
+#include "vr/gaze.h"
+
+#include <algorithm>
+
+#include "engine/app.h"
+#include "engine/physics/physics_world.h"
+#include "vr/plc.h"
+
+namespace gz {
+
+namespace {
+void publishFill(App& app, float f) {
+  GazeFill& g = app.shared<GazeFill>();
+  g.fill = std::max(g.fill, clamp01(f));
+}
+void setShownObj(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+}  // namespace
+
+void VrUiElement::setWidth(float w) {
+  if (SpriteRenderer* s = Progress.get()) s->size.x = w;
+}
+
+void VrUiElement::OnTriggerEnter(Collider&) {
+  selecting = true;
+  setShownObj(ProgressBar, true);
+  setWidth(0);
+}
+
+void VrUiElement::OnTriggerExit(Collider&) {
+  selecting = false;
+  time_counter = 0;
+  setShownObj(ProgressBar, false);
+}
+
+void VrUiElement::Update() {
+  if (!selecting) return;
+  time_counter += world().time().deltaTime;
+  setWidth(time_counter * ProgressLength / SelectionTimer);
+  publishFill(app(), SelectionTimer > 0 ? time_counter / SelectionTimer : 1);
+  if (time_counter >= SelectionTimer) {
+    selecting = false;
+    time_counter = 0;
+    if (SelfOff) object().setActive(false);
+    setShownObj(ProgressBar, false);
+    OnSelectSuccess.invoke();
+  }
+}
+
+void VrUiElement::reflect(ClassBuilder<VrUiElement>& c) {
+  c.field("ProgressBar", &VrUiElement::ProgressBar)
+      .field("Progress", &VrUiElement::Progress)
+      .field("ProgressLength", &VrUiElement::ProgressLength)
+      .field("SelectionTimer", &VrUiElement::SelectionTimer)
+      .field("SelfOff", &VrUiElement::SelfOff)
+      .field("OnSelectSuccess", &VrUiElement::OnSelectSuccess)
+      .field("selecting", &VrUiElement::selecting)
+      .field("time_counter", &VrUiElement::time_counter);
+}
+
+float* speedField(Component& c) {
+  const FieldInfo* f = c.classInfo().field("Speed");
+  return f && f->kind == FieldKind::Float ? static_cast<float*>(f->addr(c)) : nullptr;
+}
+
+void WenmoorUiElement::Start() {
+  SpriteColor = Color{0, 0, 0, 1};
+  if (PLC* p = PC.get())
+    if (float* s = speedField(*p)) PlayerSpeed = *s;
+  if (PLC* p = PS.get())
+    if (float* s = speedField(*p)) PlayerSpeed = *s;
+  State = true;
+}
+
+void WenmoorUiElement::OnTriggerEnter(Collider&) {
+  AllowProgress = true;
+  progress = 0;
+  SpriteColor.r = SpriteColor.g = SpriteColor.b = 0;
+  if (SpriteRenderer* s = current()) s->color = Color{0, 0, 0, SpriteColor.a};
+}
+
+void WenmoorUiElement::Update() {
+  if (!AllowProgress) return;
+  progress += ProgressSpeed * world().time().deltaTime;
+  SpriteColor.r = progress;
+  if (SpriteRenderer* s = current()) s->color = SpriteColor;
+  publishFill(app(), progress);
+  if (progress >= 1) {
+    AllowProgress = false;
+    progress = 0;
+    State = !State;
+    for (const Ref<PLC>* p : {&PC, &PS})
+      if (PLC* pl = p->get())
+        if (float* s = speedField(*pl)) *s = State ? PlayerSpeed : 0;
+  }
+}
+
+void WenmoorUiElement::OnTriggerExit(Collider&) {
+  SpriteColor.r = 0;
+  SpriteRenderer* run = Run.get();
+  SpriteRenderer* stop = Stop.get();
+  if (run) run->object().setActive(!State);
+  if (stop) stop->object().setActive(State);
+  if (SpriteRenderer* s = current()) s->color = SpriteColor;
+}
+
+void WenmoorUiElement::reflect(ClassBuilder<WenmoorUiElement>& c) {
+  c.field("PC", &WenmoorUiElement::PC)
+      .field("PS", &WenmoorUiElement::PS)
+      .field("ProgressSpeed", &WenmoorUiElement::ProgressSpeed)
+      .field("Run", &WenmoorUiElement::Run)
+      .field("Stop", &WenmoorUiElement::Stop)
+      .field("progress", &WenmoorUiElement::progress)
+      .field("AllowProgress", &WenmoorUiElement::AllowProgress)
+      .field("PlayerSpeed", &WenmoorUiElement::PlayerSpeed)
+      .field("State", &WenmoorUiElement::State)
+      .field("SpriteColor", &WenmoorUiElement::SpriteColor);
+}
+
+void GazePointer::LateUpdate() {
+  Object* head = object().parent();
+  if (!head) return;
+  RaycastHit hit;
+  float d = RestDistance;
+  if (physics::raycast(app(), head->position(), head->forward(), hit, MaxDistance,
+                       1u << uint32_t(GazeLayer & 31), QueryTriggers::Collide))
+    d = hit.distance + Depth;
+  object().setLocalPosition(Vec3(0, 0, d));
+  // The reticle keeps its apparent size at any distance.
+  const float k = RestDistance > 0 ? d / RestDistance : 1;
+  object().setLocalScale(Vec3(k, k, k));
+}
+
+void GazePointer::reflect(ClassBuilder<GazePointer>& c) {
+  c.field("RestDistance", &GazePointer::RestDistance)
+      .field("MaxDistance", &GazePointer::MaxDistance)
+      .field("GazeLayer", &GazePointer::GazeLayer)
+      .field("Depth", &GazePointer::Depth);
+}
+
+void GazeReticle::LateUpdate() {
+  GazeFill& g = app().shared<GazeFill>();
+  if (SpriteRenderer* s = Dot.get()) {
+    const float d = BaseSize + (FullSize - BaseSize) * g.fill;
+    s->size = Vec2(d, d);
+  }
+  g.fill = 0;
+}
+
+void GazeReticle::reflect(ClassBuilder<GazeReticle>& c) {
+  c.field("Dot", &GazeReticle::Dot)
+      .field("BaseSize", &GazeReticle::BaseSize)
+      .field("FullSize", &GazeReticle::FullSize);
+}
+
+}  // namespace gz

@@ -1,0 +1,61 @@
+// Framework tests build small worlds in code: an AllMaster that says which variant runs, and
+// the components under test with their scene references, on a store in a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/boot.h"
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "hub/all_master.h"
+#include "support/temp_dir.h"
+
+namespace gz::test {
+
+inline std::string repoAssets() {
+  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
+}
+
+class FrameworkFixture : public ::testing::Test {
+ protected:
+  /// A fresh app whose running scene is variant sdk (1 flat, 0 stereo).
+  App& start(int sdk) {
+    app.reset();
+    AppOptions o = dir.appOptions();
+    o.assetDir = repoAssets();
+    app = makeApp(o);
+    Object* m = world().create("AllMaster");
+    world().beginConstruct();
+    m->add<AllMaster>()->SDK = sdk;
+    world().endConstruct();
+    return *app;
+  }
+  World& world() { return app->world(); }
+  /// An object with one component of type T, woken after setup ran on it.
+  template <class T, class F>
+  T* make(const std::string& name, F&& setup, Object* parent = nullptr) {
+    Object* o = world().create(name, parent);
+    world().beginConstruct();
+    T* t = o->add<T>();
+    setup(*t);
+    world().endConstruct();
+    return t;
+  }
+  template <class T>
+  T* make(const std::string& name, Object* parent = nullptr) {
+    return make<T>(
+        name, [](T&) {}, parent);
+  }
+  void frames(int n, float dt = 1.0f / 60) {
+    for (int i = 0; i < n; ++i) app->frame(dt);
+  }
+  Prefs& prefs() { return app->prefs(); }
+
+  TempDir dir;
+  std::unique_ptr<App> app;
+};
+
+}  // namespace gz::test
