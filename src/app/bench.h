@@ -50,6 +50,11 @@ BenchResult benchNodes1000();
 BenchResult benchStartup();
 BenchResult benchShooter();  // physics: fixed-step cost of the shooter game's load
 BenchResult benchRender();   // render: a game-sized scene at 1280x720, two cameras, one canvas
+BenchResult benchStereo();   // stereo: the render scene through the headset kit, lens-corrected
+
+class App;
+/// The render case's scene (props, lights, text, particles, a canvas, two split cameras).
+void buildRenderBenchScene(App& app);
 
 struct BenchCase {
   const char* name;

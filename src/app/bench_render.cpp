@@ -135,6 +135,8 @@ void buildScene(App& app) {
 
 }  // namespace
 
+void buildRenderBenchScene(App& app) { buildScene(app); }
+
 BenchResult benchRender() {
   BenchResult r;
   {

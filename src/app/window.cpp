@@ -15,8 +15,10 @@
 #include "engine/app.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
+#include "engine/render/stereo_view.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
+#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -49,6 +51,18 @@ Quat attitudeFor(float yawDeg, float pitchDeg) {
   const Quat mirrored =
       quat(-e.x, -e.y, e.z, e.w);  // engine (left-handed) to sensor (right-handed)
   return normalize(euler(90, 0, 0) * mirrored);
+}
+
+// The headset profile picker, shown as the help line while open: a number key picks.
+std::string pickerText(const StereoKit& kit) {
+  std::string t = "Headset profile (press its number):";
+  for (size_t i = 0; i < kit.profiles().size() && i < 9; ++i)
+    t += "   " + std::to_string(i + 1) + " " + kit.profiles()[i].name;
+  return t;
+}
+
+bool inside(const Vec4& r, const Vec2& p) {
+  return p.x >= r.x && p.x < r.x + r.z && p.y >= r.y && p.y < r.y + r.w;
 }
 
 std::string keyName(SDL_Keycode k) {
@@ -162,6 +176,7 @@ int runWindow(App& app, const WindowOptions& options) {
   bool running = code == 0, left = false, right = false, pressed = false, dragging = false,
        shoot = false;
   int pressX = 0, pressY = 0;
+  bool showingPicker = false;
   Uint64 last = SDL_GetPerformanceCounter();
   while (running) {
     Input& in = app.input();
@@ -181,6 +196,11 @@ int runWindow(App& app, const WindowOptions& options) {
           if (k == SDLK_SPACE) in.trigger = down;
           if (down && !ev.key.repeat && k == SDLK_g) in.gearPressed = true;
           if (down && !ev.key.repeat && k == SDLK_x) in.closePressed = true;
+          if (StereoKit* kit = app.module<StereoKit>();
+              kit && kit->pickerOpen() && down && k >= SDLK_1 && k <= SDLK_9) {
+            kit->choose(int(k - SDLK_1));
+            break;
+          }
           const std::string name = keyName(k);
           if (!name.empty() && !ev.key.repeat) in.setKey(name, down);
           break;
@@ -210,7 +230,16 @@ int runWindow(App& app, const WindowOptions& options) {
             int ww = 1, wh = 1;
             SDL_GetWindowSize(win.window, &ww, &wh);
             const float sx = float(dw) / float(ww), sy = float(dh) / float(wh);
-            tapUi(app, Vec2(float(ev.button.x) * sx, float(dh) - float(ev.button.y) * sy), dw, dh);
+            const Vec2 at(float(ev.button.x) * sx, float(dh) - float(ev.button.y) * sy);
+            StereoKit* kit = app.module<StereoKit>();
+            const StereoIcons icons = stereoIcons(dw, dh);
+            // While the kit runs, its own buttons take the clicks on them.
+            if (kit && kit->running() && inside(icons.gear, at))
+              in.gearPressed = true;
+            else if (kit && kit->running() && inside(icons.close, at))
+              in.closePressed = true;
+            else
+              tapUi(app, at, dw, dh);
           }
           pressed = dragging = false;
           break;
@@ -234,6 +263,14 @@ int runWindow(App& app, const WindowOptions& options) {
     app.screen().height = dh;
     rs.setSize(dw, dh);
     rs.overlay.reticle = wide;  // games: the gaze pointer sits at the centre of each view
+    {
+      StereoKit* kit = app.module<StereoKit>();
+      const bool picking = kit && kit->pickerOpen();
+      if (picking != showingPicker) {
+        showingPicker = picking;
+        rs.overlay.help = picking ? pickerText(*kit) : helpText();
+      }
+    }
 
     const Uint64 now = SDL_GetPerformanceCounter();
     const float dt =

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "engine/app.h"
+#include "engine/render/stereo_view.h"
 #include "engine/xr/xr.h"
 
 namespace gz {
@@ -99,17 +100,31 @@ void StereoKit::onInitialize() {
 void StereoKit::onStart() {
   running_ = true;
   updateScreenParameters();
+  applyView();
 }
 
 void StereoKit::onStop() {
   running_ = false;
   pickerOpen_ = false;
+  applyView();
 }
 
 void StereoKit::onDeinitialize() {
   running_ = false;
   initialized_ = false;
   pickerOpen_ = false;
+  applyView();
+}
+
+void StereoKit::applyView() {
+  StereoView& v = StereoView::of(app_);
+  v.enabled = running_;
+  v.interLens = profile_.interLens;
+  v.screenToLens = profile_.screenToLens;
+  v.trayToLens = profile_.trayToLens;
+  v.fovLeft = profile_.fovLeft, v.fovRight = profile_.fovRight;
+  v.fovBottom = profile_.fovBottom, v.fovTop = profile_.fovTop;
+  v.k1 = profile_.k1, v.k2 = profile_.k2;
 }
 
 void StereoKit::updateScreenParameters() {
@@ -168,6 +183,7 @@ void StereoKit::reloadDeviceParameters() {
   if (!hasNewDeviceParameters()) return;
   profile_ = pending_;
   hasPending_ = false;
+  applyView();
   app_.prefs().setString(kProfileKey, profileToJson(profile_));
   app_.log().info("stereo kit: headset profile \"" + profile_.name + "\"");
 }

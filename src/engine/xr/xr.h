@@ -124,6 +124,7 @@ class StereoKit : public Subsystem {
   static constexpr const char* kProfileKey = "xr_headset_profile";
 
  private:
+  void applyView();  // what the renderer draws follows the kit's state and profile
   App& app_;
   bool initialized_ = false;
   bool running_ = false;

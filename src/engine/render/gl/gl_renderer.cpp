@@ -17,11 +17,13 @@
 #include "engine/render/font.h"
 #include "engine/render/gl/gl_context.h"
 #include "engine/render/gl/gl_shaders.h"
+#include "engine/render/gl/gl_stereo.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/mesh_batch.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
+#include "engine/render/stereo_view.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
@@ -111,7 +113,8 @@ class GlRenderer final : public RenderSystem {
             : "#version 330 core\n";
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
-        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error))
+        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
+        !stereo_.init(header, error))
       return false;
     buildMeshPipeline();
     buildQuadPipeline();
@@ -231,6 +234,7 @@ class GlRenderer final : public RenderSystem {
     glDeleteProgram(meshProg_.id);
     glDeleteProgram(quadProg_.id);
     glDeleteProgram(skyProg_.id);
+    stereo_.release();
     ready_ = false;
   }
 
@@ -333,7 +337,14 @@ class GlRenderer final : public RenderSystem {
   }
 
   void prepareMeshes();
-  void drawCamera(const Camera& cam);
+  /// A camera drawn with its own pose and viewport, or as one eye of a stereo pair.
+  struct EyeOverride {
+    Vec4 pixels;  // x, y, width, height in the bound target
+    Mat4 view, proj;
+  };
+  void drawCamera(const Camera& cam, const EyeOverride* eye = nullptr);
+  void drawStereo(const Camera& cam);
+  void drawStereoIcons();
   void drawFrontEnd();
 
   App& app_;
@@ -357,6 +368,7 @@ class GlRenderer final : public RenderSystem {
   std::vector<Vec4> drawnViewports_;
   QuadBatch worldBatch_, overlayBatch_;
   RenderStats stats_;
+  GlStereoPass stereo_;
 };
 
 void GlRenderer::prepareMeshes() {
@@ -388,20 +400,24 @@ void GlRenderer::prepareMeshes() {
   meshesUploaded_ = false;
 }
 
-void GlRenderer::drawCamera(const Camera& cam) {
-  const Vec4& v = cam.viewport;
-  const int x0 = clamp(int(std::lround(v.x * float(w_))), 0, w_);
-  const int y0 = clamp(int(std::lround(v.y * float(h_))), 0, h_);
-  const int x1 = clamp(int(std::lround((v.x + v.z) * float(w_))), 0, w_);
-  const int y1 = clamp(int(std::lround((v.y + v.w) * float(h_))), 0, h_);
+void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
+  const Vec4 v = eye ? Vec4(0, 0, 1, 1) : cam.viewport;
+  int x0 = clamp(int(std::lround(v.x * float(w_))), 0, w_);
+  int y0 = clamp(int(std::lround(v.y * float(h_))), 0, h_);
+  int x1 = clamp(int(std::lround((v.x + v.z) * float(w_))), 0, w_);
+  int y1 = clamp(int(std::lround((v.y + v.w) * float(h_))), 0, h_);
+  if (eye) {
+    x0 = int(eye->pixels.x), y0 = int(eye->pixels.y);
+    x1 = x0 + int(eye->pixels.z), y1 = y0 + int(eye->pixels.w);
+  }
   if (x1 <= x0 || y1 <= y0) return;
   ++stats_.cameras;
   drawnViewports_.push_back(Vec4(float(x0), float(y0), float(x1 - x0), float(y1 - y0)));
   glViewport(x0, y0, x1 - x0, y1 - y0);
   glEnable(GL_SCISSOR_TEST);
   glScissor(x0, y0, x1 - x0, y1 - y0);
-  const Mat4 view = cam.viewMatrix();
-  const Mat4 proj = cam.projectionMatrix(float(x1 - x0) / float(y1 - y0));
+  const Mat4 view = eye ? eye->view : cam.viewMatrix();
+  const Mat4 proj = eye ? eye->proj : cam.projectionMatrix(float(x1 - x0) / float(y1 - y0));
   const Mat4 vp = proj * view;
   glDepthMask(GL_TRUE);
   // The frame starts fully cleared; a camera only clears depth again where an earlier camera
@@ -517,6 +533,51 @@ void GlRenderer::drawFrontEnd() {
   }
 }
 
+// Both eyes into the eye target, then the lens correction into the screen's two halves.
+void GlRenderer::drawStereo(const Camera& cam) {
+  const StereoView& sv = StereoView::of(app_);
+  stereo_.beginEyes(w_, h_);
+  const Mat4 head = cam.viewMatrix();
+  const float n = std::max(cam.nearClipPlane, 1e-4f), f = std::max(cam.farClipPlane, n + 1e-3f);
+  for (int eye = 0; eye < 2; ++eye) {
+    const EyeOverride o{stereo_.eyeRect(eye), eyeView(sv, eye, head),
+                        eyeProjection(eyeLayout(sv, eye, w_, h_), n, f)};
+    drawCamera(cam, &o);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  stats_.drawCalls += stereo_.distort(sv, w_, h_);
+  glBindVertexArray(0);
+}
+
+// The kit's own marks: the centre divider, the gear (settings) and the close cross.
+void GlRenderer::drawStereoIcons() {
+  if (!StereoView::of(app_).icons) return;
+  const StereoIcons ic = stereoIcons(w_, h_);
+  Plane2D pl;
+  const Color white{1, 1, 1, 0.92f}, shade{0, 0, 0, 0.45f};
+  overlayBatch_.rect(pl, ic.divider.x, ic.divider.y, ic.divider.z, ic.divider.w, 0, Color{1, 1, 1, 0.6f});
+  // Gear: a ring of teeth around a disc with a hole.
+  const Vec4& g = ic.gear;
+  const float cx = g.x + g.z * 0.5f, cy = g.y + g.w * 0.5f, r = g.z * 0.5f;
+  overlayBatch_.rect(pl, g.x - 2, g.y - 2, g.z + 4, g.w + 4, r + 2, shade);
+  for (int i = 0; i < 8; ++i) {
+    const float a = float(i) * 0.785398f, t = r * 0.22f;
+    const float tx = cx + std::cos(a) * r * 0.78f, ty = cy + std::sin(a) * r * 0.78f;
+    overlayBatch_.rect(pl, tx - t, ty - t, 2 * t, 2 * t, t * 0.3f, white);
+  }
+  overlayBatch_.rect(pl, cx - r * 0.62f, cy - r * 0.62f, r * 1.24f, r * 1.24f, r * 0.62f, white);
+  overlayBatch_.rect(pl, cx - r * 0.26f, cy - r * 0.26f, r * 0.52f, r * 0.52f, r * 0.26f, Color{0.1f, 0.1f, 0.1f, 1});
+  // Close: two diagonals of small squares.
+  const Vec4& c = ic.close;
+  overlayBatch_.rect(pl, c.x - 2, c.y - 2, c.z + 4, c.w + 4, c.z * 0.5f + 2, shade);
+  const float dot = c.z * 0.13f;
+  for (int i = 0; i <= 8; ++i) {
+    const float k = 0.18f + 0.64f * float(i) / 8;
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * k - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * (1 - k) - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
+  }
+}
+
 void GlRenderer::render() {
   if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return;
   stats_ = RenderStats{};
@@ -537,8 +598,10 @@ void GlRenderer::render() {
     for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
       std::swap(cameras_[j - 1], cameras_[j]);
   drawnViewports_.clear();
+  const Camera* stereoCam = StereoView::of(app_).enabled ? Camera::main(app_) : nullptr;
   for (Camera* c : cameras_) {
-    drawCamera(*c);
+    if (c == stereoCam) drawStereo(*c);
+    else drawCamera(*c);
     glFlush();  // lets a software rasteriser's threads start on this view while the next is set up
   }
 
@@ -549,6 +612,7 @@ void GlRenderer::render() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   overlayBatch_.clear();
   painter_.paintOverlay(w_, h_, overlayBatch_);
+  if (stereoCam) drawStereoIcons();
   drawFrontEnd();
   drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));
   glDisable(GL_BLEND);
