@@ -4,139 +4,91 @@
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
 #include "games/vantor/vantor_brick.h"
-#include "games/vantor/vantor_variant.h"
 #include "hub/all_master.h"
 
 namespace gz {
 
 using vantor::setShown;
 
-namespace {
-bool shownInScene(const Ref<Object>& o) {
-  const Object* p = o.get();
-  return p && p->activeInHierarchy();
+GTwoPlayerController* GTwoGameController::player() const {
+  return dynamic_cast<GTwoPlayerController*>(PC.get());
 }
-}  // namespace
 
 void GTwoGameController::Awake() {
   Bricks.reserve(size_t(MaxBrickCount > 0 ? MaxBrickCount : 0));
+  // The player sits inside the game body and cannot name the rig's pointer itself.
+  if (GTwoPlayerController* pc = player(); pc && !pc->UiPointer) pc->UiPointer = UiPointer;
 }
 
 void GTwoGameController::Start() {
   Level = app().prefs().getInt(LEVEL_KEY);
-  Gems = app().prefs().getInt(GEMS);
-  if (Gems == 0) {
-    app().prefs().setInt(GEMS, saved::kGemOffset);
-    app().prefs().flush();
-    Gems = saved::kGemOffset;
-  }
-  showGems();
   Bricks.clear();
-  StartLevel();
-}
-
-void GTwoGameController::showGems() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
-}
-
-void GTwoGameController::showBanner(const char* tail) {
-  TextMesh* m = MessageViewer.get();
-  if (!m) return;
-  setShown(&m->object(), true);
-  m->text = "LEVEL " + std::to_string(Level) + tail;
+  // The pointer is for the game-over panel only; while running it would sit in the way.
+  setShown(UiPointer.get(), false);
+  GMC::Start();  // reads the wallet, then StartLevel
 }
 
 void GTwoGameController::StartLevel() {
   setShown(Hands.get(), true);
-  setShown(GameOverUI.get(), false);
-  if (GTwoPlayerController* pc = PC.get()) pc->ResetPlayer();
-  _isGameOver = false;
-  CloseCounter = 0;
+  if (GTwoPlayerController* pc = player()) pc->ResetPlayer();
+  GMC::StartLevel(Level);  // hides the game-over panel, clears the counters, starts the countdown
   GemPointer = draw(5, MaxBrickCount);
   DesignLevel(Level);
-  ShowStartTimer = true;
-  StartTimer = 5;
-  showBanner("\n5");
 }
 
 void GTwoGameController::Update() {
-  const float dt = world().time().deltaTime;
-  ++c;
-  f += dt;
-  if (f >= 1) {
-    if (Text* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
-  if (!ShowStartTimer) return;
-  StartTimer -= dt;
-  const float t = StartTimer;
-  const char* digit = nullptr;
-  if (t > 4) {
-    digit = "5";
-  } else if (t > 3) {
-    digit = "4";
-  } else if (t > 2) {
-    digit = "3";
-  } else if (t > 1) {
-    digit = "2";
-  } else if (t > 0) {
-    digit = "1";
-    setShown(BlackCover.get(), true);
-  } else if (t > -0.3f) {
-    digit = "0";
-    setShown(WaitingScreen.get(), false);
-    const bool flat = vantor::flatVariant(app());
-    if (flat) setShown(Mask.get(), true);
-    ResumeRequest = false;
-    if (!flat && !shownInScene(Loader)) setShown(Loader.get(), true);
-  } else if (IsLoading) {
-    IsLoading = false;
-    StartTimer = 5;
-    setShown(Tutorial.get(), true);
-  } else {
-    ShowStartTimer = false;
-    if (TextMesh* m = MessageViewer.get()) setShown(&m->object(), false);
-    if (GTwoPlayerController* pc = PC.get()) pc->StartPlayer();
-    setShown(Tutorial.get(), false);
-  }
-  if (digit) {
-    if (Text* v = StartTimerView.get()) v->text = digit;
-    showBanner(t > 4             ? "\n 5"
-               : digit[0] == '4' ? "\n4"
-               : digit[0] == '3' ? "\n3"
-               : digit[0] == '2' ? "\n2"
-               : digit[0] == '1' ? "\n1"
-                                 : "\n0");
-  }
+  const bool loadingPass = IsLoading;
+  GMC::Update();
+  // The scene's first countdown runs twice: the second time with the tutorial.
+  if (loadingPass && !IsLoading) setShown(Tutorial.get(), true);
+}
+
+void GTwoGameController::StartGame() {
+  if (GTwoPlayerController* pc = player()) pc->StartPlayer();
+  setShown(Tutorial.get(), false);
 }
 
 void GTwoGameController::GameOver() {
   _isGameOver = true;
   setShown(Hands.get(), false);
-  setShown(GameOverUI.get(), true);
+  if (Object* panel = GameOverUI.get()) {
+    faceThePlayer(*panel);
+    setShown(panel, true);
+  }
+}
+
+void GTwoGameController::faceThePlayer(Object& panel) {
+  // The player may have turned anywhere before falling: the panel comes up straight ahead.
+  const Camera* cam = Camera::main(app());
+  if (!cam) return;
+  const Object& head = cam->object();
+  Vec3 ahead = head.forward();
+  ahead.y = 0;
+  ahead = normalizeSafe(ahead);
+  if (ahead == Vec3(0)) ahead = kForward;
+  panel.setPosition(head.position() + ahead * PanelDistance);
+  panel.setRotation(lookRotation(ahead, kUp));
 }
 
 void GTwoGameController::UpdateGem() {
-  Gems += 1;
-  app().prefs().setInt(GEMS, Gems);
+  GMC::UpdateGem();
   const int n = int(LevelDesign.size());
   if (MaxBrickCount < n - DesignPointer)
     GemPointer = draw(DesignPointer + 1, DesignPointer + MaxBrickCount);
-  app().prefs().flush();
-  showGems();
 }
 
 void GTwoGameController::CutGems(int gems) {
-  Gems -= gems;
-  app().prefs().setInt(GEMS, Gems);
-  app().prefs().flush();
-  showGems();
+  CutGem(gems);
 }
 
 void GTwoGameController::EndPointReached() {
   setShown(Hands.get(), false);
-  showBanner("\n\nLEVEL COMPLETES");
+  if (TextMesh* m = MessageViewer.get()) {
+    setShown(&m->object(), true);
+    const AllMaster* master = AllMaster::master(app());
+    const std::string& done = master ? master->GetText(CompleteText) : std::string();
+    m->text = levelWord() + std::to_string(Level) + "\n\n" + (done.empty() ? "LEVEL COMPLETES" : done);
+  }
   invoke("StartNextLevel", 6);
 }
 
@@ -148,19 +100,22 @@ void GTwoGameController::StartNextLevel() {
 }
 
 void GTwoGameController::ResumeLevel() {
-  if (Gems < saved::kGemOffset + kContinuePrice) return;
+  if (GetGem() < kContinuePrice) return;
   CutGems(kContinuePrice);
   setShown(UiPointer.get(), false);
   ResumeRequest = true;
-  GTwoPlayerController* pc = PC.get();
+  GTwoPlayerController* pc = player();
   if (pc) pc->object().setPosition(respawnPoint());
   setShown(Hands.get(), true);
   setShown(GameOverUI.get(), false);
   _isGameOver = false;
   if (pc) pc->StopPlayer();
   ShowStartTimer = true;
-  StartTimer = 5;
-  showBanner("\n5");
+  StartTimer = kCountdown;
+  if (TextMesh* m = MessageViewer.get()) {
+    setShown(&m->object(), true);
+    m->text = levelWord() + std::to_string(Level) + "\n5";
+  }
   if (pc) pc->ResumePlayer();
 }
 
@@ -174,27 +129,14 @@ void GTwoGameController::StopTutorial() {
   setShown(Tutorial.get(), false);
 }
 
-void GTwoGameController::GoHomeScene() {
-  if (!vantor::flatVariant(app()))
-    if (Object* l = Loader.get())
-      for (auto& comp : l->components())
-        if (const OpInfo* op = comp->classInfo().op("StopXR")) {
-          op->call(*comp, Arg::none());
-          break;
-        }
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
-}
-
 void GTwoGameController::reflect(ClassBuilder<GTwoGameController>& builder) {
   using ReflectSelf = GTwoGameController;
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PC, Tutorial, Loader, GameOverUI, Hands, WaitingScreen, Mask,
-              BlackCover, MessageViewer, StartTimerView, GemViewer, fps, UiPointer, Level,
-              ShowStartTimer, StartTimer, Gems, _isGameOver, IsLoading, ResumeRequest, c, f,
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
               MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates, BrickParent,
-              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer, CloseCounter,
-              LastPosition, ZeroRotation, StartLevel, GameOver, UpdateGem, CutGems, EndPointReached,
-              StartNextLevel, ResumeLevel, RestartLevel, GoHomeScene, StopTutorial)
+              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer,
+              LastPosition, ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached,
+              StartNextLevel, ResumeLevel, RestartLevel, StopTutorial)
+  builder.op("StartLevel", static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
 }
 
 }  // namespace gz

@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "framework/gmc.h"
 #include "games/vantor/vantor_design.h"
 #include "hub/saved_keys.h"
 
@@ -19,36 +20,21 @@ namespace gz {
 
 class GTwoPlayerController;
 
-class GTwoGameController : public Component {
+class GTwoGameController : public GMC {
  public:
-  static constexpr const char* GEMS = saved::GEMS;
   static constexpr const char* LEVEL_KEY = saved::VANTOR_LEVEL;
   /// Gems a continue costs.
   static constexpr int kContinuePrice = 5;
 
-  // Flow.
-  Ref<GTwoPlayerController> PC;
+  // Flow (the countdown, banner, wallet and the panels the countdown drives come from GMC;
+  // GMC's PC is the GTwoPlayerController).
   Ref<Object> Tutorial;
-  Ref<Object> Loader;
-  Ref<Object> GameOverUI;
   Ref<Object> Hands;
-  Ref<Object> WaitingScreen;
-  Ref<Object> Mask;
-  Ref<Object> BlackCover;
-  Ref<TextMesh> MessageViewer;
-  Ref<Text> StartTimerView;
-  Ref<Text> GemViewer;
-  Ref<Text> fps;
   Ref<Object> UiPointer;
-  int Level = 0;
-  bool ShowStartTimer = false;
-  float StartTimer = 5;
-  int Gems = 420;
-  bool _isGameOver = false;
-  bool IsLoading = true;
-  bool ResumeRequest = false;
-  int c = 0;
-  float f = 0;
+  /// Text number of the banner line shown when a level is completed.
+  int CompleteText = -1;
+  /// How far ahead of the head the game-over panel comes up, m.
+  float PanelDistance = 3;
 
   // Path.
   int MinLengthInLevel = 40;
@@ -63,7 +49,6 @@ class GTwoGameController : public Component {
   std::vector<int> Knife;
   int GemPointer = 0;
   int DesignPointer = 0;
-  int CloseCounter = 0;
   Vec3 LastPosition{0};
   Quat ZeroRotation = euler(0, 0, 0);
 
@@ -73,6 +58,8 @@ class GTwoGameController : public Component {
 
   // Level flow.
   void StartLevel();
+  void StartLevel(int level) override { (void)level, StartLevel(); }
+  void StartGame() override;
   void GameOver();
   void UpdateGem();
   void CutGems(int gems);
@@ -80,7 +67,6 @@ class GTwoGameController : public Component {
   void StartNextLevel();
   void ResumeLevel();
   void RestartLevel();
-  void GoHomeScene();
   void StopTutorial();
   bool IsGameOver() const { return _isGameOver; }
 
@@ -97,7 +83,7 @@ class GTwoGameController : public Component {
   void setDraws(vantor::Draws* d) { draws_ = d; }
 
   // Reflected in the source file: the player it refers to needs this class complete.
-  using ReflectBase = Component;
+  using ReflectBase = GMC;
   static constexpr const char* kClassName = "GTwoGameController";
   static void reflect(ClassBuilder<GTwoGameController>& builder);
 
@@ -121,12 +107,11 @@ class GTwoGameController : public Component {
   void dressFirstBrick(Object* b);
   void dressObstacleAndGem(Object* b);
   void moveLookAhead();
-  void showGems();
-  void showBanner(const char* tail);
+  GTwoPlayerController* player() const;
+  void faceThePlayer(Object& panel);
 
   vantor::Draws* draws_ = nullptr;
   AppDraws appDraws_{*this};
-  std::string bannerWord_;
 };
 
 }  // namespace gz

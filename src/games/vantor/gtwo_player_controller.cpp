@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/app.h"
+#include "engine/render/render.h"
 #include "games/vantor/gtwo_game_controller.h"
 #include "games/vantor/vantor_brick.h"
 #include "games/vantor/vantor_sound.h"
-#include "games/vantor/vantor_variant.h"
 
 namespace gz {
 
@@ -24,13 +24,20 @@ void GTwoPlayerController::Awake() {
 }
 
 void GTwoPlayerController::Start() {
+  if (isFlatVariant(app())) InitializeVrCam();
   StartSpeed = Speed;
-  IsSound = vantor::soundOn(app());
+  IsSound = GetSoundSetting();
+}
+
+Object* GTwoPlayerController::cam() {
+  if (!Cam)
+    if (Camera* main = Camera::main(app())) Cam = &main->object();
+  return Cam.get();
 }
 
 void GTwoPlayerController::Update() {
   GTwoGameController* gc = GC.get();
-  if (gc && vantor::flatVariant(app()) && app().input().key("escape")) gc->GoHomeScene();
+  if (gc && isFlatVariant(app()) && app().input().key("escape")) gc->GoHomeScene();
   if (AllowMove)
     Speed = clamp(Speed + kSpeedGrowth * world().time().deltaTime, StartSpeed, kTopSpeed);
   if (object().position().y < kFallHeight && gc && !gc->IsGameOver()) {
@@ -59,8 +66,8 @@ void GTwoPlayerController::FixedUpdate() {
     }
   }
   if (AllowMove) {
-    const Object* cam = Cam.get();
-    const Vec3 ahead = cam ? cam->forward() : object().forward();
+    const Object* c = cam();
+    const Vec3 ahead = c ? c->forward() : object().forward();
     object().setPosition(object().position() + ahead * Speed * dt);
   }
 }

@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "games/vantor/gtwo_game_controller.h"
+#include "vr/plc.h"
 
 namespace gz {
 
@@ -33,7 +34,7 @@ class GTwoHandSwing : public Component {
   Vec3 leftRest_{0}, rightRest_{0};
 };
 
-class GTwoPlayerController : public Component {
+class GTwoPlayerController : public PLC {
  public:
   /// Below this height a run is lost.
   static constexpr float kFallHeight = -10;
@@ -46,7 +47,7 @@ class GTwoPlayerController : public Component {
 
   Ref<GTwoGameController> GC;
   Ref<GTwoHandSwing> HandAnimator;  ///< the running hands' animation; on only while running
-  Ref<Object> Cam;
+  Ref<Object> Cam;  ///< empty: the main camera's object
   Ref<Object> RunSound;  ///< sound objects are played and stopped through playSound/stopSound
   float Force = 60;
   float Speed = 3;
@@ -79,13 +80,14 @@ class GTwoPlayerController : public Component {
   void ResumePlayer();
   void Fly();
 
-  GZ_REFLECT(GTwoPlayerController, Component, GC, HandAnimator, Cam, RunSound, Force, Speed,
+  GZ_REFLECT(GTwoPlayerController, PLC, GC, HandAnimator, Cam, RunSound, Force, Speed,
              StartSpeed, SelfBody, AllowMove, SoundSource, Audios, UiPointer, isJumping,
              StartPlayerPosition, temp_speed, target, EndPoint, NewLevel, IsSound, ResetPlayer,
              StartPlayer, StopPlayer, ResumePlayer, Fly)
 
  private:
   void playClip(size_t i);
+  Object* cam();
   void setBody(bool kinematic, bool gravity);
 };
 
