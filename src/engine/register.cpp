@@ -1,4 +1,5 @@
 // The engine's own component classes. Each module registers its classes here.
+#include "engine/anim/anim.h"
 #include "engine/app.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
@@ -14,6 +15,7 @@ void registerEngineComponents(Registry& r) {
   registerNavComponents(r);
   registerRenderComponents(r);
   registerXrComponents(r);
+  registerAnimComponents(r);
 }
 
 }  // namespace gz
