@@ -87,7 +87,8 @@ void GTwoGameController::EndPointReached() {
     setShown(&m->object(), true);
     const AllMaster* master = AllMaster::master(app());
     const std::string& done = master ? master->GetText(CompleteText) : std::string();
-    m->text = levelWord() + std::to_string(Level) + "\n\n" + (done.empty() ? "LEVEL COMPLETES" : done);
+    m->text =
+        levelWord() + std::to_string(Level) + "\n\n" + (done.empty() ? "LEVEL COMPLETES" : done);
   }
   invoke("StartNextLevel", 6);
 }
@@ -133,10 +134,11 @@ void GTwoGameController::reflect(ClassBuilder<GTwoGameController>& builder) {
   using ReflectSelf = GTwoGameController;
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
               MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates, BrickParent,
-              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer,
-              LastPosition, ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached,
-              StartNextLevel, ResumeLevel, RestartLevel, StopTutorial)
-  builder.op("StartLevel", static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
+              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer, LastPosition,
+              ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached, StartNextLevel,
+              ResumeLevel, RestartLevel, StopTutorial)
+  builder.op("StartLevel",
+             static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
 }
 
 }  // namespace gz

@@ -1,7 +1,5 @@
 #include "games/vantor/gtwo_player_controller.h"
 
-#include <cmath>
-
 #include "engine/app.h"
 #include "engine/render/render.h"
 #include "games/vantor/gtwo_game_controller.h"
@@ -173,21 +171,17 @@ void GTwoStepSound::PlaySound() {
   vantor::playSound(StepSound.get());
 }
 
-void GTwoHandSwing::Awake() {
-  if (Object* l = LeftHand.get()) leftRest_ = l->localPosition();
-  if (Object* r = RightHand.get()) rightRest_ = r->localPosition();
-}
-
-void GTwoHandSwing::Update() {
-  const float before = phase;
-  phase += world().time().deltaTime * StepsPerSecond * 0.5f;
-  // One full swing of both hands is two footfalls.
-  if (std::floor(phase * 2) != std::floor(before * 2)) OnStep.invoke();
-  if (phase >= 1) phase -= 1;
-  const float s = std::sin(phase * 2 * kPi) * Swing;
-  const float lift = std::fabs(std::cos(phase * 2 * kPi)) * Swing * 0.4f;
-  if (Object* l = LeftHand.get()) l->setLocalPosition(leftRest_ + Vec3(0, lift, s));
-  if (Object* r = RightHand.get()) r->setLocalPosition(rightRest_ + Vec3(0, lift, -s));
+void GTwoFollow::LateUpdate() {
+  Object* t = Target.get();
+  if (!t)
+    if (Camera* main = Camera::main(app())) t = &main->object();
+  if (!t) return;
+  if (FollowPosition) {
+    Vec3 p = t->position();
+    if (KeepHeight) p.y = object().position().y;
+    object().setPosition(p);
+  }
+  if (FollowRotation) object().setRotation(t->rotation());
 }
 
 }  // namespace gz

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/anim.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
@@ -15,23 +16,16 @@
 
 namespace gz {
 
-/// The running hands: swings two hand objects while enabled and raises OnStep at every
-/// footfall (bound to GTwoStepSound.PlaySound).
-class GTwoHandSwing : public Component {
+/// Keeps its object on a target's position and, if asked, turns it with the target: the hands
+/// ride in front of the view and the sky stays around the player.
+class GTwoFollow : public Component {
  public:
-  Ref<Object> LeftHand;
-  Ref<Object> RightHand;
-  float StepsPerSecond = 3;
-  float Swing = 0.08f;  ///< forward and back reach of a hand, local units
-  Event OnStep;
-  float phase = 0;
-
-  void Awake() override;
-  void Update() override;
-  GZ_REFLECT(GTwoHandSwing, Component, LeftHand, RightHand, StepsPerSecond, Swing, OnStep, phase)
-
- private:
-  Vec3 leftRest_{0}, rightRest_{0};
+  Ref<Object> Target;  ///< empty: the main camera's object
+  bool FollowPosition = true;
+  bool FollowRotation = true;
+  bool KeepHeight = false;  ///< stays at its own height (the sky)
+  void LateUpdate() override;
+  GZ_REFLECT(GTwoFollow, Component, Target, FollowPosition, FollowRotation, KeepHeight)
 };
 
 class GTwoPlayerController : public PLC {
@@ -46,8 +40,8 @@ class GTwoPlayerController : public PLC {
   static constexpr float kFlightSpeed = 12;
 
   Ref<GTwoGameController> GC;
-  Ref<GTwoHandSwing> HandAnimator;  ///< the running hands' animation; on only while running
-  Ref<Object> Cam;  ///< empty: the main camera's object
+  Ref<Animation> HandAnimator;  ///< the running hands' animation; on only while running
+  Ref<Object> Cam;              ///< empty: the main camera's object
   Ref<Object> RunSound;  ///< sound objects are played and stopped through playSound/stopSound
   float Force = 60;
   float Speed = 3;
@@ -80,10 +74,10 @@ class GTwoPlayerController : public PLC {
   void ResumePlayer();
   void Fly();
 
-  GZ_REFLECT(GTwoPlayerController, PLC, GC, HandAnimator, Cam, RunSound, Force, Speed,
-             StartSpeed, SelfBody, AllowMove, SoundSource, Audios, UiPointer, isJumping,
-             StartPlayerPosition, temp_speed, target, EndPoint, NewLevel, IsSound, ResetPlayer,
-             StartPlayer, StopPlayer, ResumePlayer, Fly)
+  GZ_REFLECT(GTwoPlayerController, PLC, GC, HandAnimator, Cam, RunSound, Force, Speed, StartSpeed,
+             SelfBody, AllowMove, SoundSource, Audios, UiPointer, isJumping, StartPlayerPosition,
+             temp_speed, target, EndPoint, NewLevel, IsSound, ResetPlayer, StartPlayer, StopPlayer,
+             ResumePlayer, Fly)
 
  private:
   void playClip(size_t i);

@@ -10,7 +10,7 @@ void registerVantorComponents(Registry& r) {
   r.add<GTwoGameController>();
   r.add<GTwoPlayerController>();
   r.add<GTwoStepSound>();
-  r.add<GTwoHandSwing>();
+  r.add<GTwoFollow>();
 }
 
 }  // namespace gz
