@@ -23,8 +23,6 @@ void GTwoGameController::Awake() {
 void GTwoGameController::Start() {
   Level = app().prefs().getInt(LEVEL_KEY);
   Bricks.clear();
-  // The pointer is for the game-over panel only; while running it would sit in the way.
-  setShown(UiPointer.get(), false);
   GMC::Start();  // reads the wallet, then StartLevel
 }
 
