@@ -56,6 +56,9 @@ class App;
 /// The render case's scene (props, lights, text, particles, a canvas, two split cameras).
 void buildRenderBenchScene(App& app);
 
+/// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
+BenchResult benchScene(const std::string& scene, std::string& error);
+
 struct BenchCase {
   const char* name;
   BenchResult (*run)();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/bench.h"
+#include "app/demo.h"
 #include "app/boot.h"
 #include "app/runner.h"
 #include "app/window.h"
@@ -26,7 +27,7 @@ const char* kUsage =
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
-    "  gazehub bench [CASE...]      benchmarks, one line per case\n";
+    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n";
 
 int usageError(const std::string& msg) {
   std::cerr << "gazehub: " << msg << "\n" << kUsage;
@@ -124,20 +125,37 @@ int cmdPrefs(int argc, char** argv) {
 
 int cmdBench(int argc, char** argv) {
   std::vector<const BenchCase*> chosen;
+  std::vector<std::string> scenes;  // scene:<name> cases, in the order asked
   for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "scene:", 6) == 0) {
+      scenes.push_back(argv[i] + 6);
+      continue;
+    }
     const BenchCase* found = nullptr;
     for (const BenchCase& c : benchCases())
       if (std::strcmp(c.name, argv[i]) == 0) found = &c;
     if (!found) {
       std::string names;
       for (const BenchCase& c : benchCases()) names += std::string(" ") + c.name;
-      return usageError(std::string("unknown bench case \"") + argv[i] + "\"; cases:" + names);
+      return usageError(std::string("unknown bench case \"") + argv[i] + "\"; cases:" + names +
+                        " scene:<name>");
     }
     chosen.push_back(found);
   }
-  if (chosen.empty())
+  if (chosen.empty() && scenes.empty()) {
     for (const BenchCase& c : benchCases()) chosen.push_back(&c);
+    scenes = demoScenes(findAssetDir(""));  // every shipped game scene
+  }
   for (const BenchCase* c : chosen) std::cout << formatBench(c->run()) << std::endl;
+  for (const std::string& s : scenes) {
+    std::string error;
+    const BenchResult r = benchScene(s, error);
+    if (!error.empty()) {
+      std::cerr << "gazehub bench: scene:" << s << ": " << error << "\n";
+      return 2;
+    }
+    std::cout << formatBench(r) << std::endl;
+  }
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo.h"
 #include "engine/app.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
@@ -297,6 +298,27 @@ int runWindow(App& app, const WindowOptions& options) {
   return code;
 }
 
+/// Plays the scene's demo for its first seconds (half a second when it has none), staying in
+/// the scene, so the tour shows each scene in play.
+static void playTourDemo(App& app, const std::string& name) {
+  std::vector<InputAction> actions;
+  std::string error;
+  // The hub's demo expects a fresh process; the tour has been through other scenes by then.
+  const std::string demo = name == "Home" ? std::string() : demoPath(app.assetDir(), name);
+  if (demo.empty() || !loadDemo(demo, actions, error)) {
+    if (!error.empty()) std::fprintf(stderr, "gazehub: %s\n", error.c_str());
+    for (int i = 0; i < 30; ++i) app.frame(1.0f / 60);
+    return;
+  }
+  DemoPlayer player(app, std::move(actions), app.time().time);
+  const double end = app.time().time + 8.0;
+  while (app.time().time < end && app.scenes().activeSceneName() == name)
+    if (!player.frame(1.0f / 60, error)) {
+      std::fprintf(stderr, "gazehub: demo of %s: %s\n", name.c_str(), error.c_str());
+      return;
+    }
+}
+
 int runTour(App& app, const std::string& dir) {
   const std::vector<std::string> names = app.scenes().sceneNames();
   if (names.empty()) {
@@ -314,7 +336,7 @@ int runTour(App& app, const std::string& dir) {
       code = 1;
       continue;
     }
-    for (int i = 0; i < 30; ++i) app.frame(1.0f / 60);
+    playTourDemo(app, name);
     const std::string file = dir + "/" + name + ".png";
     std::string e;
     if (!writeScreenshot(app, file, e)) {

@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
+#include "vr/card_board_loader.h"
 
 namespace gz {
 
@@ -155,53 +156,12 @@ void GMC::Update() {
   }
 }
 
-bool stopStereoSession(Object* loader) {
-  if (!loader) return false;
-  // Called by name so the game master does not depend on the kit's component.
-  for (auto& comp : loader->components())
-    if (const OpInfo* op = comp->classInfo().op("StopXR")) {
-      op->call(*comp, Arg::none());
-      return true;
-    }
-  return false;
-}
-
 void GMC::GoHomeScene() {
-  if (!flatVariant()) stopStereoSession(Loader.get());
+  if (!flatVariant())
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
   app().screen().orientation = Orientation::Portrait;
   app().scenes().load("Home");
-}
-
-void GMC::reflect(ClassBuilder<GMC>& b) {
-  b.field("Loader", &GMC::Loader)
-      .field("PC", &GMC::PC)
-      .field("gyroController", &GMC::gyroController)
-      .field("GameOverUI", &GMC::GameOverUI)
-      .field("WaitingScreen", &GMC::WaitingScreen)
-      .field("Mask", &GMC::Mask)
-      .field("BlackCover", &GMC::BlackCover)
-      .field("MessageViewer", &GMC::MessageViewer)
-      .field("StartTimerView", &GMC::StartTimerView)
-      .field("GemViewer", &GMC::GemViewer)
-      .field("fps", &GMC::fps)
-      .field("_isGameOver", &GMC::_isGameOver)
-      .field("CloseCounter", &GMC::CloseCounter)
-      .field("IsLoading", &GMC::IsLoading)
-      .field("ResumeRequest", &GMC::ResumeRequest)
-      .field("StartTimer", &GMC::StartTimer)
-      .field("ShowStartTimer", &GMC::ShowStartTimer)
-      .field("c", &GMC::c)
-      .field("f", &GMC::f)
-      .field("Level", &GMC::Level)
-      .field("Gems", &GMC::Gems)
-      .op("AddGem", &GMC::AddGem)
-      .op("CutGem", &GMC::CutGem)
-      .op("UpdateGem", &GMC::UpdateGem)
-      .op("StartLevel", &GMC::StartLevel)
-      .op("StartGame", &GMC::StartGame)
-      .op("SkipLoad", &GMC::SkipLoad)
-      .op("SetLoad", &GMC::SetLoad)
-      .op("GoHomeScene", &GMC::GoHomeScene);
 }
 
 }  // namespace gz

@@ -75,7 +75,10 @@ class GMC : public Component {
   /// The banner's word before the level number, in the current language.
   std::string levelWord();
 
-  static void reflect(ClassBuilder<GMC>& c);
+  GZ_REFLECT(GMC, Component, Loader, PC, gyroController, GameOverUI, WaitingScreen, Mask,
+             BlackCover, MessageViewer, StartTimerView, GemViewer, fps, _isGameOver, CloseCounter,
+             IsLoading, ResumeRequest, StartTimer, ShowStartTimer, c, f, Level, Gems, AddGem,
+             CutGem, UpdateGem, StartLevel, StartGame, SkipLoad, SetLoad, GoHomeScene)
 
  private:
   void writeGems();
@@ -84,8 +87,5 @@ class GMC : public Component {
   std::string levelWord_;
   char shownDigit_ = 0;  // digit the texts show now; 0 forces a refresh
 };
-
-/// Stops the stereo session carried by loader (its StopXR operation); false when none.
-bool stopStereoSession(Object* loader);
 
 }  // namespace gz

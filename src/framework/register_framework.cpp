@@ -9,7 +9,7 @@
 namespace gz {
 
 void registerFrameworkComponents(Registry& r) {
-  r.add<GMC, Component>("GMC");
+  r.add<GMC>();
   r.add<FirebaseLevelReporting>();
   r.add<FrameworkTestController>();
   r.add<CoverFade>();

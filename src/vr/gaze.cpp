@@ -48,17 +48,6 @@ void VrUiElement::Update() {
   }
 }
 
-void VrUiElement::reflect(ClassBuilder<VrUiElement>& c) {
-  c.field("ProgressBar", &VrUiElement::ProgressBar)
-      .field("Progress", &VrUiElement::Progress)
-      .field("ProgressLength", &VrUiElement::ProgressLength)
-      .field("SelectionTimer", &VrUiElement::SelectionTimer)
-      .field("SelfOff", &VrUiElement::SelfOff)
-      .field("OnSelectSuccess", &VrUiElement::OnSelectSuccess)
-      .field("selecting", &VrUiElement::selecting)
-      .field("time_counter", &VrUiElement::time_counter);
-}
-
 float* speedField(Component& c) {
   const FieldInfo* f = c.classInfo().field("Speed");
   return f && f->kind == FieldKind::Float ? static_cast<float*>(f->addr(c)) : nullptr;
@@ -105,19 +94,6 @@ void WenmoorUiElement::OnTriggerExit(Collider&) {
   if (SpriteRenderer* s = current()) s->color = SpriteColor;
 }
 
-void WenmoorUiElement::reflect(ClassBuilder<WenmoorUiElement>& c) {
-  c.field("PC", &WenmoorUiElement::PC)
-      .field("PS", &WenmoorUiElement::PS)
-      .field("ProgressSpeed", &WenmoorUiElement::ProgressSpeed)
-      .field("Run", &WenmoorUiElement::Run)
-      .field("Stop", &WenmoorUiElement::Stop)
-      .field("progress", &WenmoorUiElement::progress)
-      .field("AllowProgress", &WenmoorUiElement::AllowProgress)
-      .field("PlayerSpeed", &WenmoorUiElement::PlayerSpeed)
-      .field("State", &WenmoorUiElement::State)
-      .field("SpriteColor", &WenmoorUiElement::SpriteColor);
-}
-
 void GazePointer::LateUpdate() {
   Object* head = object().parent();
   if (!head) return;
@@ -132,13 +108,6 @@ void GazePointer::LateUpdate() {
   object().setLocalScale(Vec3(k, k, k));
 }
 
-void GazePointer::reflect(ClassBuilder<GazePointer>& c) {
-  c.field("RestDistance", &GazePointer::RestDistance)
-      .field("MaxDistance", &GazePointer::MaxDistance)
-      .field("GazeLayer", &GazePointer::GazeLayer)
-      .field("Depth", &GazePointer::Depth);
-}
-
 void GazeReticle::LateUpdate() {
   GazeFill& g = app().shared<GazeFill>();
   if (SpriteRenderer* s = Dot.get()) {
@@ -146,12 +115,6 @@ void GazeReticle::LateUpdate() {
     s->size = Vec2(d, d);
   }
   g.fill = 0;
-}
-
-void GazeReticle::reflect(ClassBuilder<GazeReticle>& c) {
-  c.field("Dot", &GazeReticle::Dot)
-      .field("BaseSize", &GazeReticle::BaseSize)
-      .field("FullSize", &GazeReticle::FullSize);
 }
 
 }  // namespace gz

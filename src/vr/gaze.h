@@ -7,10 +7,9 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"
+#include "vr/plc.h"
 
 namespace gz {
-
-class PLC;
 
 /// How far the control being looked at has filled, 0..1, for the pointer's reticle.
 /// Written by the controls every frame they fill, read and cleared by GazeReticle.
@@ -34,7 +33,8 @@ class VrUiElement : public Component {
   void OnTriggerExit(Collider& other) override;
   void Update() override;
 
-  static void reflect(ClassBuilder<VrUiElement>& c);
+  GZ_REFLECT(VrUiElement, Component, ProgressBar, Progress, ProgressLength, SelectionTimer, SelfOff,
+             OnSelectSuccess, selecting, time_counter)
 
  private:
   void setWidth(float w);
@@ -60,7 +60,8 @@ class WenmoorUiElement : public Component {
   void OnTriggerExit(Collider& other) override;
   void Update() override;
 
-  static void reflect(ClassBuilder<WenmoorUiElement>& c);
+  GZ_REFLECT(WenmoorUiElement, Component, PC, PS, ProgressSpeed, Run, Stop, progress, AllowProgress,
+             PlayerSpeed, State, SpriteColor)
 
  private:
   SpriteRenderer* current() const { return State ? Stop.get() : Run.get(); }
@@ -77,7 +78,7 @@ class GazePointer : public Component {
   float Depth = 0.03f;     ///< how far past a control's surface the pointer sits
 
   void LateUpdate() override;
-  static void reflect(ClassBuilder<GazePointer>& c);
+  GZ_REFLECT(GazePointer, Component, RestDistance, MaxDistance, GazeLayer, Depth)
 };
 
 /// The pointer's reticle: a sprite that grows from its base size while a control fills.
@@ -88,7 +89,7 @@ class GazeReticle : public Component {
   float FullSize = 0.12f;  ///< world units, at a complete fill
 
   void LateUpdate() override;
-  static void reflect(ClassBuilder<GazeReticle>& c);
+  GZ_REFLECT(GazeReticle, Component, Dot, BaseSize, FullSize)
 };
 
 /// The float field named "Speed" of a component, or null (the island players carry one).

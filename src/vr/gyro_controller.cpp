@@ -86,23 +86,6 @@ Quat GyroController::GetRotFix() {
   return identityQuat();
 }
 
-void GyroController::reflect(ClassBuilder<GyroController>& c) {
-  c.field("baseIdentity", &GyroController::baseIdentity)
-      .field("baseOrientation", &GyroController::baseOrientation)
-      .field("baseOrientationRotationFix", &GyroController::baseOrientationRotationFix)
-      .field("calibration", &GyroController::calibration)
-      .field("cameraBase", &GyroController::cameraBase)
-      .field("gyroEnabled", &GyroController::gyroEnabled)
-      .field("referanceRotation", &GyroController::referanceRotation)
-      .op("AttachGyro", &GyroController::AttachGyro)
-      .op("DetachGyro", &GyroController::DetachGyro)
-      .op("ResetGyro", &GyroController::ResetGyro)
-      .op("ResetBaseOrientation", &GyroController::ResetBaseOrientation)
-      .op("UpdateCalibration", &GyroController::UpdateCalibration)
-      .op("UpdateCameraBaseRotation", &GyroController::UpdateCameraBaseRotation)
-      .op("RecalculateReferenceRotation", &GyroController::RecalculateReferenceRotation);
-}
-
 std::string eulerText(const Vec3& e) {
   // Values that round to zero print as 0.0, never -0.0.
   auto tidy = [](float v) { return std::fabs(v) < 0.05f ? 0.0 : double(v); };
@@ -126,10 +109,6 @@ void VrGyroCamera::Update() {
   std::snprintf(buf, sizeof buf, "VrGyroCamera rotation (%.4f, %.4f, %.4f, %.4f)", double(r.x),
                 double(r.y), double(r.z), double(r.w));
   app().log().info(buf);
-}
-
-void VrGyroCamera::reflect(ClassBuilder<VrGyroCamera>& c) {
-  c.field("gyro", &VrGyroCamera::gyro).field("cam", &VrGyroCamera::cam);
 }
 
 }  // namespace gz

@@ -41,7 +41,10 @@ class GyroController : public Component {
   /// The rotation the rig moves towards for the device attitude a.
   Quat targetRotation(const Quat& a) const;
 
-  static void reflect(ClassBuilder<GyroController>& c);
+  GZ_REFLECT(GyroController, Component, baseIdentity, baseOrientation, baseOrientationRotationFix,
+             calibration, cameraBase, gyroEnabled, referanceRotation, AttachGyro, DetachGyro,
+             ResetGyro, ResetBaseOrientation, UpdateCalibration, UpdateCameraBaseRotation,
+             RecalculateReferenceRotation)
 };
 
 class VrGyroCamera : public Component {
@@ -51,7 +54,7 @@ class VrGyroCamera : public Component {
 
   void Start() override;
   void Update() override;
-  static void reflect(ClassBuilder<VrGyroCamera>& c);
+  GZ_REFLECT(VrGyroCamera, Component, gyro, cam)
 };
 
 /// Euler angles as the debug labels show them: "(x, y, z)" with one decimal.

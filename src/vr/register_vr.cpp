@@ -10,13 +10,13 @@ namespace gz {
 
 void registerVrComponents(Registry& r) {
   r.add<PLC, Component>("PLC");
-  r.add<GyroController, Component>("GyroController");
-  r.add<VrGyroCamera, Component>("VrGyroCamera");
-  r.add<RigMount, Component>("RigMount");
-  r.add<VrUiElement, Component>("VrUiElement");
-  r.add<WenmoorUiElement, Component>("WenmoorUiElement");
-  r.add<GazeReticle, Component>("GazeReticle");
-  r.add<GazePointer, Component>("GazePointer");
+  r.add<GyroController>();
+  r.add<VrGyroCamera>();
+  r.add<RigMount>();
+  r.add<VrUiElement>();
+  r.add<WenmoorUiElement>();
+  r.add<GazeReticle>();
+  r.add<GazePointer>();
 }
 
 }  // namespace gz

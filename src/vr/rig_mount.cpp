@@ -31,13 +31,4 @@ void RigMount::bindPlayer(PLC& player) {
     if (r->Player.get() == &player) r->bind();
 }
 
-void RigMount::reflect(ClassBuilder<RigMount>& c) {
-  c.field("Mount", &RigMount::Mount)
-      .field("Player", &RigMount::Player)
-      .field("Cameras", &RigMount::Cameras)
-      .field("BackBlack", &RigMount::BackBlack)
-      .field("TurnOnbjects", &RigMount::TurnOnbjects)
-      .field("TurnOffObjects", &RigMount::TurnOffObjects);
-}
-
 }  // namespace gz

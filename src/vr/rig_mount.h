@@ -10,10 +10,9 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"
+#include "vr/plc.h"
 
 namespace gz {
-
-class PLC;
 
 class RigMount : public Component {
  public:
@@ -30,7 +29,7 @@ class RigMount : public Component {
   /// Finds the rig that serves player and binds it (for players that wake first).
   static void bindPlayer(PLC& player);
 
-  static void reflect(ClassBuilder<RigMount>& c);
+  GZ_REFLECT(RigMount, Component, Mount, Player, Cameras, BackBlack, TurnOnbjects, TurnOffObjects)
 
  private:
   bool bound_ = false;

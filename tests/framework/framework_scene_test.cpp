@@ -1,6 +1,7 @@
 // The framework test scene, both variants, loaded from the real scene files: the countdown on
 // the overlays, re-centring, the hand-over at zero, gaze selection through the physics
 // pointer, the way home, and the road from a hub card and back.
+#include "engine/xr/xr.h"
 #include "framework/framework_fixture.h"
 #include "framework/framework_test.h"
 #include "hub/home_controller.h"
@@ -103,11 +104,20 @@ TEST_F(FrameworkScene, LookingAtAGazeButtonForThreeSecondsPressesIt) {
 
 TEST_F(FrameworkScene, StereoVariantStartsTheSessionAtZero) {
   open("FrameworkTest");
+  StereoKit& kit = StereoKit::of(*app);
   until(4.9);
   EXPECT_FALSE(shown("Game/Player/Head/Rig/Loader"));
+  EXPECT_FALSE(kit.running());
   until(5.1);
   EXPECT_TRUE(shown("Game/Player/Head/Rig/Loader"));
+  EXPECT_TRUE(kit.running());
   EXPECT_EQ(find("Game/Player/Head/Rig/Head")->get<Camera>()->viewport, Vec4(0, 0, 1, 1));
+  until(6);
+  holdBack(5);  // the loader leads home in this variant
+  EXPECT_EQ(app->scenes().activeSceneName(), "Home");
+  EXPECT_FALSE(kit.running());
+  EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+  EXPECT_EQ(events("level_end"), 1);
 }
 
 TEST_F(FrameworkScene, BackKeyHeldAcrossFramesReturnsHomeOnce) {
@@ -144,7 +154,10 @@ TEST_F(FrameworkScene, FromAHubCardToTheFlatVariantAndBack) {
     EXPECT_EQ(app->screen().orientation, Orientation::LandscapeLeft);
     until(app->time().time + 6);
     EXPECT_TRUE(game().Playing);
-    EXPECT_TRUE(find("Game/Player/Head/Rig/RightCam")->get<Camera>()->enabled()) << "split view";
+    // A new install: split view with the inset the hub's first start stored.
+    EXPECT_TRUE(find("Game/Player/Head/Rig/RightCam")->get<Camera>()->enabled());
+    EXPECT_EQ(find("Game/Player/Head/Rig/LeftCam")->get<Camera>()->viewport,
+              Vec4(0.1f, 0, 0.4f, 1));
     holdBack(1);  // released as the hub opens, so the hub does not see it
     ASSERT_EQ(app->scenes().activeSceneName(), "Home");
     EXPECT_EQ(app->screen().orientation, Orientation::Portrait);

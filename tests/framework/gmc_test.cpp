@@ -3,17 +3,10 @@
 
 #include "framework/framework_fixture.h"
 #include "framework/level_reporting.h"
+#include "vr/card_board_loader.h"
 
 namespace gz::test {
 namespace {
-
-/// Stands in for the stereo session's loader: records StopXR calls.
-class StopProbe : public Component {
- public:
-  int stops = 0;
-  void StopXR() { ++stops; }
-  GZ_REFLECT(StopProbe, Component, stops, StopXR)
-};
 
 /// A derived controller as the games write them: counts StartGame.
 class ProbeGame : public GMC {
@@ -44,13 +37,12 @@ class GmcTest : public FrameworkFixture {
   }
   void scaffold(int sdk) {
     start(sdk);
-    app->registry().add<StopProbe>();
     app->registry().add<ProbeGame>();
     world().create("UI");
     for (const char* n : {"WaitingScreen", "GameOverUI"}) overlay(n, true);
     for (const char* n : {"Mask", "BlackCover", "Loader"}) overlay(n, false);
     world().beginConstruct();
-    probe = world().find("UI/Loader")->add<StopProbe>();
+    world().find("UI/Loader")->add<CardBoardLoader>();
     digit = overlay("Digit", true)->add<Text>();
     gems = overlay("Gems", true)->add<Text>();
     fpsText = overlay("Fps", true)->add<Text>();
@@ -73,7 +65,6 @@ class GmcTest : public FrameworkFixture {
   }
   bool on(const char* path) { return world().find(std::string("UI/") + path)->activeSelf(); }
 
-  StopProbe* probe = nullptr;
   Text *digit = nullptr, *gems = nullptr, *fpsText = nullptr;
   TextMesh* banner = nullptr;
   GyroController* gyro = nullptr;
@@ -107,6 +98,14 @@ TEST_F(GmcTest, StartLevelShowsTheScenesLevelInTheBanner) {
   g.CloseCounter = 4;
   g.StartLevel(7);
   EXPECT_EQ(banner->text, "LEVEL 3\n5") << "the argument is not shown";
+  // The banner's word comes from the text table, in the player's language.
+  AllMaster::master(*app)->Language = 1;
+  make<GMC>("GameEs", [&](GMC& m) {
+    m.MessageViewer = banner;
+    m.Level = 2;
+  });
+  frames(1, 0);
+  EXPECT_EQ(banner->text, "NIVEL 2\n5");
   EXPECT_FALSE(g._isGameOver);
   EXPECT_EQ(g.CloseCounter, 0);
 }
@@ -224,9 +223,14 @@ TEST_F(GmcTest, FpsShowsTheFramesOfEachSecond) {
 TEST_F(GmcTest, GoHomeStopsTheStereoSessionOnlyInTheStereoVariant) {
   for (int sdk : {0, 1}) {
     GMC& g = build(sdk);
+    world().find("UI/Loader")->setActive(true);
+    frames(1);
+    StereoKit& kit = StereoKit::of(*app);
+    ASSERT_TRUE(kit.running());
     app->screen().orientation = Orientation::LandscapeLeft;
     g.GoHomeScene();
-    EXPECT_EQ(probe->stops, sdk == 0 ? 1 : 0) << sdk;
+    EXPECT_EQ(kit.running(), sdk == 1) << sdk;
+    EXPECT_EQ(kit.initialized(), sdk == 1) << sdk;
     EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
     frames(1);
     EXPECT_EQ(app->scenes().activeSceneName(), "Home");

@@ -3,6 +3,7 @@
 #include "vr/plc.h"
 
 #include "framework/framework_fixture.h"
+#include "vr/rig_mount.h"
 
 namespace gz::test {
 namespace {
@@ -133,6 +134,28 @@ TEST_F(PlcTest, SoundQueryReadsTheStoreEachTime) {
   EXPECT_TRUE(p.GetSoundSetting());
   prefs().setInt("sound_settings", 1);
   EXPECT_FALSE(p.GetSoundSetting());
+}
+
+TEST_F(PlcTest, APlayerThatWakesBeforeItsRigStillGetsTheRigsCameras) {
+  start(1);
+  prefs().setFloat("VR_CAM", 0.05f);
+  Camera* left = make<Camera>("Left");
+  Camera* right = make<Camera>("Right");
+  Object* head = world().create("Head");
+  Object* player = world().create("Player");
+  Object* rig = world().create("Rig");
+  world().beginConstruct();  // as a scene file builds them: fields first, then Awake in order
+  PLC* p = player->add<PLC>();
+  RigMount* m = rig->add<RigMount>();
+  m->Mount = head;
+  m->Player = p;
+  m->Cameras = {Ref<Camera>(left), Ref<Camera>(right)};
+  world().endConstruct();
+  ASSERT_EQ(p->VrCams.size(), 2u);
+  EXPECT_EQ(left->viewport, Vec4(0.05f, 0, 0.45f, 1));
+  EXPECT_EQ(right->viewport, Vec4(0.5f, 0, 0.45f, 1));
+  EXPECT_EQ(rig->parent(), head);
+  EXPECT_EQ(app->screen().orientation, Orientation::LandscapeLeft);
 }
 
 }  // namespace
