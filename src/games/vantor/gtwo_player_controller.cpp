@@ -19,6 +19,8 @@ Object* brickOf(Object* o) {
 
 void GTwoPlayerController::Awake() {
   StartPlayerPosition = object().position();
+  // The hands' clip is read now, not in the frame the first run starts.
+  if (Animation* hands = HandAnimator.get()) ClipLibrary::of(app()).get(app(), hands->clip);
 }
 
 void GTwoPlayerController::Start() {
