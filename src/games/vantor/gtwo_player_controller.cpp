@@ -25,6 +25,10 @@ void GTwoPlayerController::Awake() {
 
 void GTwoPlayerController::Start() {
   if (isFlatVariant(app())) InitializeVrCam();
+  // The rigs clear to a flat colour; the path hangs in the scene's sky instead.
+  for (const Ref<Camera>& c : VrCams)
+    if (Camera* cam = c.get()) cam->clearFlags = Camera::ClearFlags::Skybox;
+  if (Camera* main = Camera::main(app())) main->clearFlags = Camera::ClearFlags::Skybox;
   StartSpeed = Speed;
   IsSound = GetSoundSetting();
 }

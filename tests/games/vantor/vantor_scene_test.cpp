@@ -1,10 +1,13 @@
 // The real Vantor scenes, headless: a run that looks ahead finishes level 0; a run that looks
 // off the path falls, continues for gems at the respawn point, and goes home.
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/render.h"
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
+#include "support/run_binary.h"
 #include "vantor_fixture.h"
 
 namespace gz::test {
@@ -107,7 +110,7 @@ TEST_F(VantorSceneTest, LookingAheadFinishesLevelZeroAndSavesTheNextLevel) {
 }
 
 TEST_F(VantorSceneTest, AFallShowsTheGameOverPanelAndAContinueRespawnsForFiveGems) {
-  open("2.1", 420 + 9);
+  open("2.1", 420 + 5);
   runFor(13, [&] { followThePath(); });
   ASSERT_TRUE(pc->AllowMove);
   ASSERT_TRUE(lookOffUntilGameOver());
@@ -117,14 +120,18 @@ TEST_F(VantorSceneTest, AFallShowsTheGameOverPanelAndAContinueRespawnsForFiveGem
   EXPECT_TRUE(pc->SelfBody->isKinematic);
   EXPECT_LT(pc->object().position().y, -10);
 
-  // Continue: 3 s of gaze on the button.
+  // Continue: 3 s of gaze on the button. Five gems (and any picked on the way) pay for it.
+  const int wallet = app->prefs().getInt("G_2_GMS");
+  ASSERT_GE(wallet, 425);
+  ASSERT_LT(wallet, 430) << "too many gems on the way for the too-few case below";
   const Vec3 respawn = gc->respawnPoint();
   Object* cont = find("Vantor/GameOverUI/Continue");
   const bool resumed = runFor(
       3.5, [&] { lookAt(cont->position()); }, [&] { return !gc->IsGameOver(); });
   ASSERT_TRUE(resumed);
-  EXPECT_EQ(app->prefs().getInt("G_2_GMS"), 424);
-  EXPECT_EQ(find("Vantor/Countdown/Overlay/Hud/GemViewer")->get<Text>()->text, "4");
+  EXPECT_EQ(app->prefs().getInt("G_2_GMS"), wallet - 5);
+  EXPECT_EQ(find("Vantor/Countdown/Overlay/Hud/GemViewer")->get<Text>()->text,
+            std::to_string(wallet - 5 - 420));
   EXPECT_FALSE(shown("Vantor/GameOverUI"));
   EXPECT_TRUE(gc->ResumeRequest);
   const Vec3 at = pc->object().position();
@@ -138,18 +145,47 @@ TEST_F(VantorSceneTest, AFallShowsTheGameOverPanelAndAContinueRespawnsForFiveGem
   EXPECT_NEAR(pc->object().position().y, 2.3f, 0.1f);
   EXPECT_LT(pc->Speed, pc->StartSpeed + 0.025f * 0.3f) << "speed starts over";
 
-  // Four gems are too few: the panel stays. Home then leaves the game.
+  // Fewer than five gems: the panel stays. Home then leaves the game.
   ASSERT_TRUE(lookOffUntilGameOver());
+  const int left = app->prefs().getInt("G_2_GMS");
+  ASSERT_LT(left, 425);
   runFor(3.5, [&] { lookAt(cont->position()); });
   EXPECT_TRUE(gc->IsGameOver());
   EXPECT_TRUE(shown("Vantor/GameOverUI"));
-  EXPECT_EQ(app->prefs().getInt("G_2_GMS"), 424);
-  Object* home = find("Vantor/GameOverUI/Home");
-  const bool left = runFor(
-      3.5, [&] { lookAt(home->position()); },
+  EXPECT_EQ(app->prefs().getInt("G_2_GMS"), left);
+  Object* homeButton = find("Vantor/GameOverUI/Home");
+  const bool home = runFor(
+      3.5, [&] { lookAt(homeButton->position()); },
       [&] { return app->scenes().activeSceneName() == "Home"; });
-  EXPECT_TRUE(left);
+  EXPECT_TRUE(home);
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+}
+
+TEST_F(VantorSceneTest, TheBackKeyLeavesTheFlatVariant) {
+  open("2.1");
+  runFor(1);
+  app->input().setKey("escape", true);
+  runFor(0.1);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Home");
+  EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+}
+
+// The shipped demos play both variants through the binary, from the countdown to the hub.
+TEST(VantorDemos, BothVariantsPlayToTheHub) {
+  TempDir dir;
+  for (const char* scene : {"2", "2.1"}) {
+    const std::string prefs = dir.file(std::string(scene) + ".sqlite");
+    const std::string dump = dir.file(std::string(scene) + ".json");
+    const RunResult r = runGazehub(
+        std::string("run ") + scene + " --quiet --seed 4 --frames 4200 --prefs " + prefs +
+        " --dump " + dump + " --input " + vantorAssets() + "/demo/" + scene + ".json");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
+    std::ifstream f(dump);
+    const nlohmann::json d = nlohmann::json::parse(f, nullptr, false);
+    ASSERT_TRUE(d.is_object()) << scene;
+    EXPECT_EQ(d["prefs"]["Vantor_Level"]["value"], 1) << scene << ": level 0 was not finished";
+  }
 }
 
 }  // namespace
