@@ -16,6 +16,10 @@ GTwoPlayerController* GTwoGameController::player() const {
 
 void GTwoGameController::Awake() {
   Bricks.reserve(size_t(MaxBrickCount > 0 ? MaxBrickCount : 0));
+  if (TextMesh* m = MessageViewer.get()) {
+    bannerPosition_ = m->object().localPosition();
+    bannerRotation_ = m->object().localRotation();
+  }
   // The player sits inside the game body and cannot name the rig's pointer itself.
   if (GTwoPlayerController* pc = player(); pc && !pc->UiPointer) pc->UiPointer = UiPointer;
 }
@@ -30,6 +34,11 @@ void GTwoGameController::StartLevel() {
   setShown(Hands.get(), true);
   if (GTwoPlayerController* pc = player()) pc->ResetPlayer();
   GMC::StartLevel(Level);  // hides the game-over panel, clears the counters, starts the countdown
+  // Every level starts where the scene put the banner, in front of the start.
+  if (TextMesh* m = MessageViewer.get()) {
+    m->object().setLocalPosition(bannerPosition_);
+    m->object().setLocalRotation(bannerRotation_);
+  }
   GemPointer = draw(5, MaxBrickCount);
   DesignLevel(Level);
 }
@@ -50,13 +59,12 @@ void GTwoGameController::GameOver() {
   _isGameOver = true;
   setShown(Hands.get(), false);
   if (Object* panel = GameOverUI.get()) {
-    faceThePlayer(*panel);
+    faceThePlayer(*panel, PanelDistance);
     setShown(panel, true);
   }
 }
 
-void GTwoGameController::faceThePlayer(Object& panel) {
-  // The player may have turned anywhere before falling: the panel comes up straight ahead.
+void GTwoGameController::faceThePlayer(Object& panel, float distance) {
   const Camera* cam = Camera::main(app());
   if (!cam) return;
   const Object& head = cam->object();
@@ -64,7 +72,7 @@ void GTwoGameController::faceThePlayer(Object& panel) {
   ahead.y = 0;
   ahead = normalizeSafe(ahead);
   if (ahead == Vec3(0)) ahead = kForward;
-  panel.setPosition(head.position() + ahead * PanelDistance);
+  panel.setPosition(head.position() + ahead * distance);
   panel.setRotation(lookRotation(ahead, kUp));
 }
 
@@ -82,6 +90,7 @@ void GTwoGameController::CutGems(int gems) {
 void GTwoGameController::EndPointReached() {
   setShown(Hands.get(), false);
   if (TextMesh* m = MessageViewer.get()) {
+    faceThePlayer(m->object(), bannerPosition_.z);
     setShown(&m->object(), true);
     const AllMaster* master = AllMaster::master(app());
     const std::string& done = master ? master->GetText(CompleteText) : std::string();
@@ -112,6 +121,7 @@ void GTwoGameController::ResumeLevel() {
   ShowStartTimer = true;
   StartTimer = kCountdown;
   if (TextMesh* m = MessageViewer.get()) {
+    faceThePlayer(m->object(), bannerPosition_.z);
     setShown(&m->object(), true);
     m->text = levelWord() + std::to_string(Level) + "\n5";
   }

@@ -108,9 +108,13 @@ class GTwoGameController : public GMC {
   void dressObstacleAndGem(Object* b);
   void moveLookAhead();
   GTwoPlayerController* player() const;
-  void faceThePlayer(Object& panel);
+  /// Puts a panel distance ahead of the head, level, facing it: the player may have turned
+  /// anywhere along the path.
+  void faceThePlayer(Object& panel, float distance);
 
   vantor::Draws* draws_ = nullptr;
+  Vec3 bannerPosition_{0, 0, 3};
+  Quat bannerRotation_ = identityQuat();
   AppDraws appDraws_{*this};
 };
 
