@@ -11,3 +11,5 @@ export SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset ci
 # Benchmarks are not tests, but their figures belong in every CI log.
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
+# Each fuzz target (clang, ASan + UBSan) for a few seconds on the shipped files as seeds.
+./scripts/fuzz.sh 8

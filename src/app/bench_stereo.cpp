@@ -17,18 +17,12 @@ BenchResult benchStereo() {
   BenchResult r;
   {
     auto app = makeApp(benchOptions("stereo"));
-    app->screen().width = 1280;
-    app->screen().height = 720;
-    app->screen().orientation = Orientation::LandscapeLeft;
-    std::string error;
-    auto renderer = RenderSystem::createOffscreen(*app, 1280, 720, error);
-    if (!renderer) {
+    RenderSystem* installed = openRenderBench(*app, "stereo");
+    if (!installed) {
       r.extra = "skipped=no-gl";
-      std::fprintf(stderr, "bench stereo: %s\n", error.c_str());
       return r;
     }
-    RenderSystem& rs = RenderSystem::install(*app, std::move(renderer));
-    buildRenderBenchScene(*app);
+    RenderSystem& rs = *installed;
     // One head camera instead of the flat variant's split pair.
     app->world().find("RightCam")->setActive(false);
     Object* head = app->world().find("LeftCam");

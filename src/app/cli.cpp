@@ -14,6 +14,7 @@
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -21,13 +22,15 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  gazehub                      play, in a window (hub first); headless demo without a display\n"
+    "  gazehub                      play, in a window (hub first); headless demo without a "
+    "display\n"
     "  gazehub play [SCENE]         same, starting in SCENE\n"
     "  gazehub run SCENE [options]  headless, deterministic\n"
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
-    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n";
+    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n"
+    "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
 
 int usageError(const std::string& msg) {
   std::cerr << "gazehub: " << msg << "\n" << kUsage;
@@ -104,22 +107,62 @@ int cmdPrefs(int argc, char** argv) {
   if (argc < 1 || std::strcmp(argv[0], "dump") != 0) return usageError("prefs knows: dump");
   AppOptions o;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc) o.prefsPath = argv[++i];
-    else return usageError(std::string("unknown option ") + argv[i]);
+    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc)
+      o.prefsPath = argv[++i];
+    else
+      return usageError(std::string("unknown option ") + argv[i]);
   }
+  // A dump only looks: a missing or damaged store is reported, never created or moved aside.
   Prefs prefs;
-  Log log;
-  log.setQuiet(false);
-  prefs.open(o.prefsPath.empty() ? Prefs::defaultPath() : o.prefsPath, &log);
+  std::string error;
+  if (!prefs.openReadOnly(o.prefsPath.empty() ? Prefs::defaultPath(false) : o.prefsPath, error)) {
+    std::cerr << "gazehub prefs dump: " << error << "\n";
+    return 1;
+  }
   nlohmann::json j = nlohmann::json::object();
   for (const Prefs::Entry& e : prefs.all()) {
     switch (e.type) {
-      case Prefs::Type::Int: j[e.key] = {{"type", "int"}, {"value", e.i}}; break;
-      case Prefs::Type::Float: j[e.key] = {{"type", "float"}, {"value", e.f}}; break;
-      case Prefs::Type::String: j[e.key] = {{"type", "string"}, {"value", e.s}}; break;
+      case Prefs::Type::Int:
+        j[e.key] = {{"type", "int"}, {"value", e.i}};
+        break;
+      case Prefs::Type::Float:
+        j[e.key] = {{"type", "float"}, {"value", e.f}};
+        break;
+      case Prefs::Type::String:
+        j[e.key] = {{"type", "string"}, {"value", e.s}};
+        break;
     }
   }
   std::cout << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return 0;
+}
+
+// Decodes a viewer's profile payload (or its URL) and makes it the remembered headset profile.
+int cmdHeadset(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[0], "import") != 0)
+    return usageError("headset knows: import PAYLOAD");
+  std::string prefsPath;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc)
+      prefsPath = argv[++i];
+    else
+      return usageError(std::string("unknown option ") + argv[i]);
+  }
+  HeadsetProfile p;
+  std::string error;
+  if (!profileFromPayload(argv[1], p, error)) {
+    std::cerr << "gazehub: " << error << "; the headset profile stays as it was\n";
+    return 2;
+  }
+  Prefs prefs;
+  Log log;
+  if (!prefs.open(prefsPath.empty() ? Prefs::defaultPath() : prefsPath, &log)) {
+    std::cerr << "gazehub: cannot open the preference store\n";
+    return 1;
+  }
+  prefs.setString(StereoKit::kProfileKey, profileToJson(p));
+  prefs.flush();
+  std::cout << "headset profile \"" << p.name << "\" saved\n";
   return 0;
 }
 
@@ -170,7 +213,8 @@ int cmdPlay(const std::string& scene) {
   }
   // No display: say so, play a short headless demo and render a tour of the scenes offscreen.
   std::cout << "gazehub: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so here is a\n"
-               "headless demo of \"" << scene << "\" instead; use `gazehub run` to script one.\n";
+               "headless demo of \""
+            << scene << "\" instead; use `gazehub run` to script one.\n";
   RunOptions o;
   o.scene = scene;
   o.frames = 600;
@@ -182,7 +226,8 @@ int cmdPlay(const std::string& scene) {
     o.dumpPath = dir + "/" + scene + "-dump.json";
     // A scripted demo must not spend the player's own bonuses: it gets a store of its own.
     o.prefsPath = dir + "/demo-prefs.sqlite";
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(o.prefsPath + suffix, ec);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(o.prefsPath + suffix, ec);
   }
   AppOptions ao;
   const std::string demo = findAssetDir("") + "/demo/" + scene + ".json";
@@ -211,6 +256,7 @@ int cliMain(int argc, char** argv) {
   if (cmd == "run") return cmdRun(argc - 2, argv + 2);
   if (cmd == "prefs") return cmdPrefs(argc - 2, argv + 2);
   if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
+  if (cmd == "headset") return cmdHeadset(argc - 2, argv + 2);
   if (cmd == "play") return cmdPlay(argc > 2 ? argv[2] : "Home");
   return usageError("unknown command \"" + cmd + "\"");
 }

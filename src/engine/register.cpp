@@ -1,6 +1,7 @@
 // The engine's own component classes. Each module registers its classes here.
 #include "engine/anim/anim.h"
 #include "engine/app.h"
+#include "engine/audio/audio.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
@@ -16,6 +17,7 @@ void registerEngineComponents(Registry& r) {
   registerRenderComponents(r);
   registerXrComponents(r);
   registerAnimComponents(r);
+  registerAudioComponents(r);
 }
 
 }  // namespace gz

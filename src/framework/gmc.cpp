@@ -16,7 +16,7 @@ bool shown(const Ref<Object>& o) {
   return p && p->activeInHierarchy();
 }
 // The banner's word comes from the text table; this entry's English text is "LEVEL".
-constexpr int kLevelWordText = 72;
+constexpr int kLevelWordText = 100;
 }  // namespace
 
 bool GMC::flatVariant() {

@@ -76,10 +76,13 @@ void AllMaster::reflect(ClassBuilder<AllMaster>& c) {
 void LocalizedLabel::OnEnable() {
   AllMaster* m = AllMaster::master(app());
   if (!m || m->table().Text.empty()) return;  // no table: the scene's own text stays
-  if (TextNumber < 0 || size_t(TextNumber) >= m->table().Text.size()) {
+  const auto& table = m->table().Text;
+  // A skipped number has no text in any language: as much a fault of the scene as one beyond.
+  if (TextNumber < 0 || size_t(TextNumber) >= table.size() ||
+      table[size_t(TextNumber)].English.text.empty()) {
     app().log().error(classInfo().name + " on " + object().path() + ": text number " +
                       std::to_string(TextNumber) + " is not in the text table (0.." +
-                      std::to_string(m->table().Text.size() - 1) + ")");
+                      std::to_string(table.size() - 1) + ", no skipped numbers)");
     return;
   }
   const std::string& font = richText() ? m->GetFontAsset(TextNumber) : m->GetFont(TextNumber);

@@ -97,20 +97,28 @@ void HomeController::updateExtraCountdown() {
   }
 }
 
-void HomeController::payBonus(const char* suffix, const char* claim) {
+bool HomeController::payBonus(const char* suffix, const char* claim) {
   Prefs& prefs = app().prefs();
   const std::string key = saved::dayKey(date, suffix);
   // The buttons hide once claimed, but a double tap in one frame or a scripted call could
   // still reach here: a second claim on the same day pays nothing.
   if (prefs.getInt(key) != 0) {
     app().log().info(std::string(claim) + ": already claimed for " + date);
-    return;
+    return false;
+  }
+  // A store held by another instance keeps writes in memory only: paying now would show gems
+  // that vanish at exit and leave the day claimable again. Refuse; the claim stays open.
+  if (!prefs.isOpen() || prefs.readOnly()) {
+    app().log().error(std::string(claim) + ": the store cannot be written (" + prefs.path() +
+                      "), so no bonus is paid now");
+    return false;
   }
   Gems += kBonusGems;
   showWallet();
   prefs.setInt(GEMS, Gems);
   prefs.setInt(key, 1);
   prefs.flush();
+  return true;
 }
 
 void HomeController::showDailyCollected(bool collected) {
@@ -131,13 +139,13 @@ void HomeController::showExtraCollected() {
 }
 
 void HomeController::ClaimDailyBonus() {
-  payBonus(DALILY, "ClaimDailyBonus");
-  showDailyCollected(true);
+  if (payBonus(DALILY, "ClaimDailyBonus") || app().prefs().getInt(saved::dayKey(date, DALILY)))
+    showDailyCollected(true);
 }
 
 void HomeController::ClaimExtraBonus() {
-  payBonus(EXTRA, "ClaimExtraBonus");
-  showExtraCollected();
+  if (payBonus(EXTRA, "ClaimExtraBonus") || app().prefs().getInt(saved::dayKey(date, EXTRA)))
+    showExtraCollected();
 }
 
 }  // namespace gz

@@ -84,6 +84,13 @@ void HomeController::Start() {
     a->push().onMessageReceived([a](const std::string& from) { OnMessageReceived(*a, from); });
   }
 
+  navRestScale_.clear();
+  navRestChildScale_.clear();
+  for (const Ref<RectTransform>& b : BottomNavigations) {
+    const Object* o = b ? &b->object() : nullptr;
+    navRestScale_.push_back(o ? o->localScale() : Vec3(1));
+    navRestChildScale_.push_back(o && o->child(0) ? o->child(0)->localScale() : Vec3(1));
+  }
   OnNavigation(0);
   prefs.flush();
 }
@@ -161,7 +168,10 @@ void HomeController::OnNavigation(int index) {
   OldNavigationIndex = NavigationIndex;
   NavigationIndex = index;
   AllowTransation = true;
-  if (RectTransform* button = BottomNavigations[size_t(index)].get()) {
+  if (size_t(index) < navRestScale_.size()) {
+    TargetOne = navRestScale_[size_t(index)];
+    TargetTwo = navRestChildScale_[size_t(index)];
+  } else if (RectTransform* button = BottomNavigations[size_t(index)].get()) {
     TargetOne = button->object().localScale();
     if (Object* first = button->object().child(0)) TargetTwo = first->localScale();
   }

@@ -133,9 +133,13 @@ class HomeController : public Component {
   void showIslandOfTheDay(int day);
   void showWallet();
   void updateNavigationHighlight();
+  /// The scene's own scales of the bottom buttons and their first children: the selection
+  /// grows from these, so a tap during an animation cannot pile growth on growth.
+  std::vector<Vec3> navRestScale_, navRestChildScale_;
   void updateExtraCountdown();
   /// Adds one bonus to the wallet and marks it claimed under today's day key, once a day.
-  void payBonus(const char* suffix, const char* claim);
+  /// Returns false, paying nothing, when it was claimed already or cannot be stored.
+  bool payBonus(const char* suffix, const char* claim);
   /// The daily claim buttons (dialog and store) or the collected marks.
   void showDailyCollected(bool collected);
   /// The extra bonus as collected, in the dialog and on the store panel.

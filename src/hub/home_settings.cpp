@@ -57,6 +57,7 @@ void HomeSettings::ChangeLanguage(int index) {
   hub::refreshLabels(Settings);
   hub::refreshLabels(Language);
   hub::refreshLabels(Rate);
+  for (const Ref<Object>& o : AlsoRefreshed) hub::refreshLabels(o);
 }
 
 void HomeSettings::reflect(ClassBuilder<HomeSettings>& c) {
@@ -67,6 +68,7 @@ void HomeSettings::reflect(ClassBuilder<HomeSettings>& c) {
       .field("Settings", &HomeSettings::Settings)
       .field("Language", &HomeSettings::Language)
       .field("Rate", &HomeSettings::Rate)
+      .field("AlsoRefreshed", &HomeSettings::AlsoRefreshed)
       .field("VrState", &HomeSettings::VrState)
       .field("IsSound", &HomeSettings::IsSound)
       .field("FirstApproch", &HomeSettings::FirstApproch)

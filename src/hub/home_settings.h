@@ -19,6 +19,9 @@ class HomeSettings : public Component {
   std::vector<Ref<Toggle>> Languages;  ///< one per language, in language-index order
   Ref<Toggle> SoundSwitch, VrModeSwitch;
   Ref<Object> Sound, Settings, Language, Rate;  ///< sections whose labels are localised
+  /// Further shown labels that follow a language change at once (the panel's title, the
+  /// bottom bar); everything else re-reads its text when it is next shown.
+  std::vector<Ref<Object>> AlsoRefreshed;
   bool VrState = true;
   bool IsSound = true;
   bool FirstApproch = true;  ///< the next language change is the panel's own echo

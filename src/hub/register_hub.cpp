@@ -4,6 +4,7 @@
 #include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/home_settings.h"
+#include "hub/hub_panels.h"
 
 namespace gz {
 
@@ -16,6 +17,8 @@ void registerHubComponents(Registry& r) {
   r.add<ShowHide, Component>("ShowHide");
   registerHomeController(r);
   registerHomeSettings(r);
+  r.add<IslandCalendar>();
+  r.add<StoreNotice>();
 }
 
 }  // namespace gz

@@ -160,18 +160,26 @@ bool GameSettings::parse(std::istream& in, const std::string& name, std::string&
             return fail(lineNo, std::string("no fonts line for ") + codes()[size_t(i)]);
       const size_t sp = t.find(' ');
       const std::string num = t.substr(1, sp == std::string::npos ? std::string::npos : sp - 1);
-      const std::string expected = std::to_string(table.size());
-      if (num != expected)
-        return fail(lineNo, "expected text number " + expected + ", found \"@" + num + "\"");
+      // Numbers increase; a gap leaves numbers unused (empty in every language), so that each
+      // game can keep a block of numbers of its own.
+      size_t number = 0;
+      bool digits = !num.empty() && num.size() <= 5;
+      for (char ch : num) digits = digits && ch >= '0' && ch <= '9';
+      if (digits) number = size_t(std::stoul(num));
+      if (!digits || number < table.size())
+        return fail(lineNo, "expected a text number from " + std::to_string(table.size()) +
+                                " up to 99999, found \"@" + num + "\"");
       label = sp == std::string::npos ? "" : trim(t.substr(sp + 1));
       openLine = lineNo;
       seen.fill(false);
-      table.emplace_back();
-      for (int i = 0; i < Languages::kCount; ++i) {
-        data* d = table.back().get(i);
-        d->font = fonts[size_t(i)];
-        d->fontAsset = fontAssets[size_t(i)];
-      }
+      const size_t first = table.size();
+      table.resize(number + 1);
+      for (size_t n = first; n < table.size(); ++n)
+        for (int i = 0; i < Languages::kCount; ++i) {
+          data* d = table[n].get(i);
+          d->font = fonts[size_t(i)];
+          d->fontAsset = fontAssets[size_t(i)];
+        }
       continue;
     }
 

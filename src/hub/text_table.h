@@ -5,8 +5,9 @@
 //   # a comment; blank lines are ignored
 //   fonts <lang> <font> <fontAsset>    default fonts of a language; one line per language,
 //                                      before the first entry
-//   @<number> <label>                  opens a text number; numbers run 0, 1, 2, ... in order,
-//                                      the label is for people only
+//   @<number> <label>                  opens a text number; numbers increase (0 first, at most
+//                                      99999); skipped numbers are unused and empty, so each
+//                                      game keeps a block of its own; the label is for people
 //   <lang>: <text>                     the text in one language ("\n" breaks the line, "\\" is a
 //                                      backslash); every entry has all seven languages
 //   <lang>.font: <font>                optional: this entry's font in that language

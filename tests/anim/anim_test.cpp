@@ -6,11 +6,18 @@
 #include "app/boot.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene_manager.h"
-#include "game/sample.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
 namespace {
+
+/// Adds up what animation events hand it.
+class EventCounter : public Component {
+ public:
+  int taps = 0;
+  void Add(int n) { taps += n; }
+  GZ_REFLECT(EventCounter, Component, taps, Add)
+};
 
 class AnimTest : public ::testing::Test {
  protected:
@@ -27,15 +34,16 @@ class AnimTest : public ::testing::Test {
     dir.write("clips/Broken.json",
               R"({"length": 1, "curves": [{"property": "wobble", "keys": [[0, 1]]}]})");
     dir.write("scenes/Anim.json", R"({"objects": [
-      {"name": "Door", "components": [{"type": "SampleCounter"}, {"type": "Animation", "clip": "Door", "playAutomatically": false}],
+      {"name": "Door", "components": [{"type": "EventCounter"}, {"type": "Animation", "clip": "Door", "playAutomatically": false}],
        "children": [{"name": "Panel", "components": [{"type": "MeshRenderer"}]}]},
-      {"name": "Fan", "components": [{"type": "SampleCounter"}, {"type": "Animation", "clip": "Spin"}]},
+      {"name": "Fan", "components": [{"type": "EventCounter"}, {"type": "Animation", "clip": "Spin"}]},
       {"name": "Guard", "components": [{"type": "Animator",
         "parameters": ["trigger damage", "int state", "bool open"],
         "states": ["Idle", "Hit", "Walk"], "clips": ["", "Hit", ""],
         "transitions": ["Any -> Hit: damage", "Hit -> Idle: done", "Idle -> Walk: state == 2 && open",
                         "Walk -> Idle: state != 2"]}]}]})");
     app = makeApp(dir.appOptions());
+    app->registry().add<EventCounter>();
     ASSERT_EQ(app->scenes().loadNow("Anim"), "");
     frames(1);
   }
@@ -69,11 +77,11 @@ TEST_F(AnimTest, ClipMovesTurnsAndRecoloursThenHoldsItsEnd) {
 
 TEST_F(AnimTest, EventsCallTheirOperationOncePerPass) {
   // The looping fan: Add(1) at 0.5 s and Add(10) at 0 s of each 1 s pass.
-  SampleCounter* fan = get<SampleCounter>("Fan");
+  EventCounter* fan = get<EventCounter>("Fan");
   frames(200);  // 3.33 s: passes starting at 0, 1, 2, 3
   EXPECT_EQ(fan->taps, 4 * 10 + 3);
   // The door's clip plays once: its event fires once, however long it runs.
-  SampleCounter* door = get<SampleCounter>("Door");
+  EventCounter* door = get<EventCounter>("Door");
   get<Animation>("Door")->play();
   frames(180);
   EXPECT_EQ(door->taps, 1);

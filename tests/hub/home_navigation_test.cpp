@@ -58,6 +58,19 @@ TEST_F(HomeNavigation, SwitchingPanelsMovesTheHighlightBack) {
   EXPECT_EQ(button(0)->get<Image>()->color, home().NavigationIdleColor);
 }
 
+TEST_F(HomeNavigation, QuickRetapsSettleEveryButtonAtItsRestOrSelectedScale) {
+  // Taps two frames apart: each selection starts while the last is still moving.
+  const char* names[] = {"NavGames", "NavIslands", "NavGames", "NavIslands", "NavGames"};
+  for (const char* n : names) {
+    ASSERT_TRUE(tap(std::string("Canvas/HomePage/BottomNav/") + n));
+    frames(2);
+  }
+  frames(60);
+  EXPECT_TRUE(near(button(0)->localScale(), Vec3(1.5f, 1, 1))) << button(0)->localScale().x;
+  EXPECT_TRUE(near(button(0)->child(0)->localScale(), Vec3(1, 1.5f, 1)));
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(near(button(i)->localScale(), Vec3(1))) << i;
+}
+
 TEST_F(HomeNavigation, TappingTheShownPanelsButtonChangesNothing) {
   frames(40);
   HomeController& h = home();

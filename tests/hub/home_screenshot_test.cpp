@@ -56,6 +56,29 @@ class HomeScreenshot : public HubTest {
     }
     return blank;
   }
+  /// Bounding box of the pixels inside area whose three channels all exceed level.
+  Rect inkBox(const Rect& area, int level) {
+    const int w = renderer_->width(), h = renderer_->height();
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = std::max(0, int(area.y)); y < std::min(h, int(area.y + area.h)); ++y)
+      for (int x = std::max(0, int(area.x)); x < std::min(w, int(area.x + area.w)); ++x) {
+        const uint8_t* p = &pixels_[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        if (p[0] > level && p[1] > level && p[2] > level) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      }
+    if (x1 < 0) return Rect{0, 0, 0, 0};
+    return Rect{float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)};
+  }
+  const uint8_t* pixel(float x, float y) {
+    const int w = renderer_->width(), h = renderer_->height();
+    return &pixels_[(size_t(h - 1 - int(y)) * size_t(w) + size_t(int(x))) * 4];
+  }
+  Rect rectOf(const std::string& path) {
+    Object* o = find(path);
+    RectTransform* rt = o ? o->get<RectTransform>() : nullptr;
+    return rt ? rt->screenRect : Rect{0, 0, 0, 0};
+  }
   RenderSystem* renderer_ = nullptr;
   std::vector<uint8_t> pixels_;
 };
@@ -113,6 +136,63 @@ TEST_F(HomeScreenshot, ShownLabelsPutInkOnTheScreen) {
   frames(10);
   shoot("hub-openwith-ja");
   EXPECT_EQ(blankLabels(kOpenWith), std::vector<std::string>{});
+  RenderSystem::uninstall(*app);
+}
+
+// The fullest wallet stays on one line inside its pill; the phone choice draws a phone; game
+// titles in every script keep a readable size and stay inside their cards.
+TEST_F(HomeScreenshot, WalletIconAndTitlesFitInEveryScript) {
+  for (int language : {0, 2, 3, 5, 6}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    if (app) RenderSystem::uninstall(*app);
+    launch(day(2024, 3, 7), false);
+    seedFirstStart(day(2024, 3, 1));
+    prefs().setInt("G_2_GMS", 2147483647);  // the largest stored wallet: 2147483227 shown
+    prefs().setInt("language_index", language);
+    prefs().flush();
+    std::string why;
+    if (!startRenderer(why)) GTEST_SKIP() << "no GL here: " << why;
+    openHub();
+    returnToHub();
+    find(kBonus)->setActive(false);
+    find("Canvas/RateDialog")->setActive(false);
+    frames(30);
+    shoot("hub-wallet-" + std::to_string(language));
+    const std::string wallet = "Canvas/HomePage/TopBar/Wallet";
+    EXPECT_EQ(text(wallet + "/GemViewer"), "2147483227");
+    const Rect pill = rectOf(wallet);
+    const Rect around{pill.x - 40, pill.y - 40, pill.w + 80, pill.h + 80};
+    const Rect digits = inkBox(around, 200);
+    EXPECT_GT(digits.w, 60) << "the digits are drawn";
+    EXPECT_GE(digits.x, pill.x);
+    EXPECT_LE(digits.x + digits.w, pill.x + pill.w);
+    EXPECT_LT(digits.h, 40) << "one line";
+
+    std::vector<Object*> cards = find("Canvas/HomePage/Panels/Games/List")->children();
+    for (Object* card : cards) {
+      Object* title = card->find("Title");
+      if (!title) continue;
+      const Rect box = rectOf(title->path());
+      const Rect cardBox = rectOf(card->path());
+      const Rect ink = inkBox(Rect{cardBox.x, box.y - 4, cardBox.w, box.h + 8}, 215);
+      EXPECT_GT(ink.h, 13) << title->path() << " \"" << title->get<Text>()->text << "\"";
+      EXPECT_GE(ink.x, cardBox.x + 2) << title->path();
+      EXPECT_LE(ink.x + ink.w, cardBox.x + cardBox.w - 2) << title->path();
+    }
+
+    if (language == 0) {
+      ASSERT_TRUE(tap("Canvas/HomePage/Panels/Games/List/Card3/Play"));
+      frames(10);
+      shoot("hub-openwith-phone");
+      const std::string phone = "Canvas/OpenWithDialog/Panel/Phone/Glyph/Body";
+      const Rect body = rectOf(phone), screen = rectOf(phone + "/Screen");
+      const uint8_t* edge = pixel(body.x + body.w / 2, body.y + 2);
+      const uint8_t* glass = pixel(screen.x + screen.w / 2, screen.y + screen.h / 2);
+      EXPECT_GT(edge[0] + edge[1] + edge[2], 3 * 230) << "a white phone body";
+      EXPECT_LT(glass[0], 90) << "with a blue screen inside";
+      EXPECT_GT(glass[2], 180);
+    }
+  }
   RenderSystem::uninstall(*app);
 }
 

@@ -111,3 +111,51 @@ TEST_F(CardBoardLoaderTest, SwitchedOffDriverLeavesTheCameraToGameplay) {
 
 }  // namespace
 }  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+TEST(StereoKitLoader, CallsOutOfOrderDoNothingAndADestroyedLoaderStopsTheKit) {
+  TempDir dir;
+  auto app = makeApp(dir.appOptions());
+  StereoKit& kit = StereoKit::of(*app);
+  {
+    StereoLoader l(*app);
+    EXPECT_FALSE(l.start()) << "not initialised";
+    EXPECT_FALSE(l.stop());
+    EXPECT_FALSE(l.deinitialize());
+    EXPECT_FALSE(kit.running());
+    EXPECT_TRUE(l.initialize());
+    EXPECT_FALSE(l.initialize());
+    EXPECT_TRUE(l.start());
+    EXPECT_TRUE(kit.running());
+  }
+  EXPECT_FALSE(kit.running());
+  EXPECT_FALSE(kit.initialized());
+}
+
+TEST(StereoKitLoader, DesktopScanOpensThePickerAndTheChoiceComesNextFrame) {
+  TempDir dir;
+  AppOptions o = dir.appOptions();
+  o.headless = false;  // a person is there to choose
+  auto app = makeApp(o);
+  StereoLoader l(*app);
+  l.initialize();
+  l.start();
+  StereoKit& kit = StereoKit::of(*app);
+  kit.scanDeviceParameters();
+  EXPECT_TRUE(kit.pickerOpen());
+  app->frame(1.0f / 60);
+  EXPECT_FALSE(kit.hasNewDeviceParameters()) << "nothing chosen yet";
+  kit.choose(1);
+  EXPECT_FALSE(kit.pickerOpen());
+  EXPECT_FALSE(kit.hasNewDeviceParameters()) << "reported from the next frame";
+  app->frame(1.0f / 60);
+  ASSERT_TRUE(kit.hasNewDeviceParameters());
+  kit.reloadDeviceParameters();
+  EXPECT_EQ(kit.profile(), builtInProfiles()[1]);
+  EXPECT_EQ(app->prefs().getString(StereoKit::kProfileKey), profileToJson(builtInProfiles()[1]));
+}
+
+}  // namespace
+}  // namespace gz::test

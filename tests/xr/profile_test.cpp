@@ -84,6 +84,24 @@ TEST_F(HeadsetProfileKit, MalformedPayloadKeepsTheCurrentProfile) {
   EXPECT_EQ(kit().profile(), custom);
 }
 
+TEST_F(HeadsetProfileKit, ProfileFilesJoinThePickerAndBrokenOnesAreNamed) {
+  dir.write("headsets/b_wide.json",
+            R"({"screenToLens": 0.04, "interLens": 0.063, "k1": 0.3, "k2": 0.2,
+    "fov": {"left": 50, "right": 45, "bottom": 50, "top": 50}})");
+  dir.write("headsets/a_bad.json", R"({"screenToLens": 0.04})");
+  open();
+  ASSERT_EQ(kit().profiles().size(), builtInProfiles().size() + 1);
+  EXPECT_EQ(kit().profiles().back().name, "b_wide");
+  EXPECT_FLOAT_EQ(kit().profiles().back().fovRight, 45);
+  EXPECT_TRUE(logged(*app, "a_bad.json: profile: missing \"interLens\""));
+  // Headless scans walk the whole list, files included, and wrap round.
+  for (size_t i = 1; i <= kit().profiles().size(); ++i) {
+    kit().scanDeviceParameters();
+    frames(1);
+    EXPECT_EQ(kit().profile(), kit().profiles()[i % kit().profiles().size()]) << i;
+  }
+}
+
 TEST_F(HeadsetProfileKit, UnusableRememberedProfileFallsBackToTheBuiltIn) {
   app->prefs().setString(StereoKit::kProfileKey, "{broken");
   app->prefs().flush();

@@ -18,7 +18,7 @@ struct HeadsetProfile {
   friend bool operator==(const HeadsetProfile&, const HeadsetProfile&) = default;
 };
 
-/// The viewers known without any file: first- and second-generation cardboard-style viewers.
+/// The viewers known without any file: a first- and a second-generation folding viewer.
 const std::vector<HeadsetProfile>& builtInProfiles();
 
 /// JSON text of a profile, and back. fromJson fails (error names the field) on missing or

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "engine/app.h"
 #include "engine/render/stereo_view.h"
@@ -71,7 +74,32 @@ StereoKit& StereoKit::of(App& app) {
 StereoKit::StereoKit(App& app)
     : app_(app), profile_(builtInProfiles().front()), profiles_(builtInProfiles()) {
   profiles_.reserve(16);
+  loadProfileFiles();
   app_.world().addSubsystem(this);
+}
+
+void StereoKit::loadProfileFiles() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(app_.assetDir()) / "headsets";
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());  // the picker lists them in a stable order
+  for (const fs::path& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    HeadsetProfile p;
+    std::string error;
+    if (!profileFromJson(text.str(), p, error)) {
+      app_.log().error("stereo kit: " + f.string() + ": " + error);
+      continue;
+    }
+    if (p.name.empty()) p.name = f.stem().string();
+    if (std::find(profiles_.begin(), profiles_.end(), p) == profiles_.end()) profiles_.push_back(p);
+  }
 }
 
 StereoKit::~StereoKit() {

@@ -96,7 +96,8 @@ class StereoKit : public Subsystem {
   void choose(int index);
   void closePicker() { pickerOpen_ = false; }
 
-  /// The profile in use, and every known one (built-ins first, then imported ones).
+  /// The profile in use, and every known one: built-ins, then <assets>/headsets/*.json (by file
+  /// name), then imported ones.
   const HeadsetProfile& profile() const { return profile_; }
   const std::vector<HeadsetProfile>& profiles() const { return profiles_; }
   /// Offers a profile for choosing (as a scan would find it): it becomes the pending one,
@@ -124,7 +125,8 @@ class StereoKit : public Subsystem {
   static constexpr const char* kProfileKey = "xr_headset_profile";
 
  private:
-  void applyView();  // what the renderer draws follows the kit's state and profile
+  void applyView();         // what the renderer draws follows the kit's state and profile
+  void loadProfileFiles();  // <assets>/headsets/*.json join the built-in viewers
   App& app_;
   bool initialized_ = false;
   bool running_ = false;

@@ -25,7 +25,6 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
-#include "engine/render/stereo_view.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
@@ -133,8 +132,11 @@ class GlRenderer final : public RenderSystem {
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
         !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
-        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error) ||
-        !stereo_.init(header, error))
+        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error))
+      return false;
+    Program lens;
+    if (!link(lens, header, GlStereoPass::kVertex, GlStereoPass::kFragment, error) ||
+        !stereo_.init(lens.id, error))
       return false;
     buildMeshPipeline();
     buildWaterPipeline();
@@ -717,6 +719,12 @@ void GlRenderer::drawStereo(const Camera& cam) {
   glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
   stats_.drawCalls += stereo_.distort(sv, w_, h_);
   glBindVertexArray(0);
+  // Straight ahead shows at each lens centre: that is where the gaze dot belongs.
+  for (int eye = 0; eye < 2 && drawnViewports_.size() >= 2; ++eye) {
+    Vec4& v = drawnViewports_[drawnViewports_.size() - 2 + size_t(eye)];
+    const Vec2 c = eyeLayout(sv, eye, w_, h_).lensCentre;
+    v = Vec4(c.x - v.z * 0.5f, c.y - v.w * 0.5f, v.z, v.w);
+  }
 }
 
 // The kit's own marks: the centre divider, the gear (settings) and the close cross.

@@ -6,17 +6,15 @@
 
 namespace gz {
 
-namespace {
-
 // A full-viewport triangle; the fragment finds which scene direction the lens shows there.
-const char* kDistortVs = R"(
+const char* const GlStereoPass::kVertex = R"(
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
-const char* kDistortFs = R"(
+const char* const GlStereoPass::kFragment = R"(
 uniform sampler2D uEyeTex;
 uniform vec2 uLens;      // lens centre, pixels
 uniform float uPxPerTan; // pixels per tangent unit on the screen
@@ -40,45 +38,9 @@ void main() {
 }
 )";
 
-GLuint compileStage(GLenum type, const std::string& src, std::string& error) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("lens shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-}  // namespace
-
-bool GlStereoPass::init(const std::string& header, std::string& error) {
-  GLuint v = compileStage(GL_VERTEX_SHADER, header + kDistortVs, error);
-  if (!v) return false;
-  GLuint f = compileStage(GL_FRAGMENT_SHADER, header + kDistortFs, error);
-  if (!f) {
-    glDeleteShader(v);
-    return false;
-  }
-  prog_ = glCreateProgram();
-  glAttachShader(prog_, v);
-  glAttachShader(prog_, f);
-  glLinkProgram(prog_);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(prog_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "lens shader: link failed";
-    return false;
-  }
+bool GlStereoPass::init(unsigned program, std::string& error) {
+  if (!program) return error = "lens shader: no program", false;
+  prog_ = program;
   uLens_ = glGetUniformLocation(prog_, "uLens");
   uPxPerTan_ = glGetUniformLocation(prog_, "uPxPerTan");
   uTan_ = glGetUniformLocation(prog_, "uTan");

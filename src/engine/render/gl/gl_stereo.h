@@ -11,8 +11,11 @@ namespace gz {
 
 class GlStereoPass {
  public:
-  /// Compiles the shader with header ("#version ..."); false with error set on failure.
-  bool init(const std::string& header, std::string& error);
+  /// The lens-correction shader's stages (GLSL after the renderer's version header).
+  static const char* const kVertex;
+  static const char* const kFragment;
+  /// Takes the linked program of kVertex and kFragment (owned from then on).
+  bool init(unsigned program, std::string& error);
   void release();
   /// Makes the eye target fit a w x h screen and binds it for drawing, cleared.
   void beginEyes(int w, int h);

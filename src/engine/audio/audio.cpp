@@ -1,0 +1,246 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app.h"
+
+namespace gz {
+
+// ---- clips ----
+
+AudioClips& AudioClips::of(App& app) {
+  return app.shared<AudioClips>();
+}
+
+const AudioClip* AudioClips::add(AudioClip clip) {
+  for (auto& c : clips_)
+    if (c->name == clip.name) {
+      *c = std::move(clip);
+      return c.get();
+    }
+  clips_.push_back(std::make_unique<AudioClip>(std::move(clip)));
+  return clips_.back().get();
+}
+
+const AudioClip* AudioClips::get(App& app, const std::string& name) {
+  for (auto& c : clips_)
+    if (c->name == name) return c.get();
+  if (name.empty() || std::find(failed_.begin(), failed_.end(), name) != failed_.end())
+    return nullptr;
+  AudioClip clip;
+  if (synthesizeClip(name, clip)) return add(std::move(clip));
+  std::string error = "audio clip \"" + name + "\" not found (no built-in clip and no " +
+                      app.assetDir() + "/audio/" + name + ".wav or .ogg)";
+  for (const char* ext : {".wav", ".ogg"}) {
+    const std::string path = app.assetDir() + "/audio/" + name + ext;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    clip.name = name;
+    std::string e;
+    if (decodeAudioFile(path, clip, e)) return add(std::move(clip));
+    error = "audio clip \"" + name + "\": " + e;
+    break;
+  }
+  app.log().error(error);
+  failed_.push_back(name);
+  return nullptr;
+}
+
+// ---- source ----
+
+void AudioSource::play() {
+  resolved = AudioClips::of(app()).get(app(), clip);
+  ++playCount;
+  pos = 0;
+  time = 0;
+  playing = resolved != nullptr && isActiveAndEnabled();
+}
+
+void AudioSource::stop() {
+  if (playing) ++stopCount;
+  playing = false;
+  pos = 0;
+  time = 0;
+  for (Voice& v : voices) v.clip = nullptr;
+}
+
+void AudioSource::playOneShot(const std::string& clipName, float volumeScale) {
+  if (!isActiveAndEnabled()) return;
+  const AudioClip* c = AudioClips::of(app()).get(app(), clipName);
+  ++oneShotCount;
+  if (!c) return;
+  // A free voice, else the one furthest through its clip.
+  Voice* pick = &voices[0];
+  for (Voice& v : voices) {
+    if (!v.clip) {
+      pick = &v;
+      break;
+    }
+    if (v.pos > pick->pos) pick = &v;
+  }
+  *pick = Voice{c, 0, volumeScale};
+}
+
+void AudioSource::Awake() {}
+
+void AudioSource::OnEnable() {
+  AudioSystem::of(app()).add(this);
+  if (playOnAwake && !clip.empty()) play();
+}
+
+void AudioSource::OnDisable() {
+  stop();
+  if (AudioSystem* s = app().module<AudioSystem>()) s->remove(this);
+}
+
+void AudioListener::OnEnable() {
+  AudioSystem::of(app()).addListener(this);
+}
+void AudioListener::OnDisable() {
+  if (AudioSystem* s = app().module<AudioSystem>()) s->removeListener(this);
+}
+
+// ---- mixer ----
+
+namespace {
+constexpr size_t kMaxFrames = AudioClip::kRate / 4;  // a quarter second per frame at most
+}
+
+AudioSystem& AudioSystem::of(App& app) {
+  if (AudioSystem* s = app.module<AudioSystem>()) return *s;
+  return app.installModule(std::make_unique<AudioSystem>(app));
+}
+
+AudioSystem::AudioSystem(App& app) : app_(app) {
+  sources_.reserve(256);
+  listeners_.reserve(4);
+  block_.reserve(kMaxFrames * 2);
+  app_.world().addSubsystem(this);
+  // Headless runs have no sound card to wait for: the dummy driver takes the samples.
+  if (app_.options().headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    app_.log().info(std::string("audio: no audio device (") + SDL_GetError() +
+                    "); mixing silently");
+    return;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = AudioClip::kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    app_.log().info(std::string("audio: cannot open a device (") + SDL_GetError() +
+                    "); mixing silently");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  // A little silence ahead, so a late frame does not starve the device.
+  block_.assign(2048 * 2, 0.0f);
+  SDL_QueueAudio(device_, block_.data(), Uint32(block_.size() * sizeof(float)));
+  block_.clear();
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioSystem::~AudioSystem() {
+  app_.world().removeSubsystem(this);
+  if (device_) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void AudioSystem::add(AudioSource* s) {
+  if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+void AudioSystem::remove(AudioSource* s) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
+void AudioSystem::addListener(AudioListener* l) {
+  if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end())
+    listeners_.push_back(l);
+}
+void AudioSystem::removeListener(AudioListener* l) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
+void AudioSystem::frameEnd() {
+  // Audio runs in real time, paused game or not.
+  carry_ += double(app_.time().unscaledDeltaTime) * AudioClip::kRate;
+  size_t frames = size_t(carry_);
+  carry_ -= double(frames);
+  frames = std::min(frames, kMaxFrames);
+  mix(frames);
+  if (device_ && !block_.empty()) {
+    // A headless run outpaces the device: keep at most a quarter second queued.
+    if (SDL_GetQueuedAudioSize(device_) < kMaxFrames * 2 * sizeof(float))
+      SDL_QueueAudio(device_, block_.data(), Uint32(block_.size() * sizeof(float)));
+  }
+}
+
+void AudioSystem::mix(size_t frames) {
+  block_.assign(frames * 2, 0.0f);
+  const AudioListener* l = listener();
+  const bool hearing = l && l->isActiveAndEnabled() && masterVolume > 0;
+  const Vec3 lp = l ? l->object().position() : Vec3(0);
+  const Quat lr = l ? l->object().rotation() : identityQuat();
+  for (AudioSource* s : sources_) {
+    float gl = 0, gr = 0;
+    if (hearing && !s->mute) {
+      float left = 1, right = 1;
+      const float blend = clamp01(s->spatialBlend);
+      if (blend > 0) {
+        // Pan by where the source is around the listener's head; attenuate with distance.
+        const Vec3 rel = inverse(lr) * (s->object().position() - lp);
+        const float d = length(rel);
+        const float att = d > s->minDistance ? s->minDistance / d : 1.0f;
+        const float pan = d > 1e-4f ? clamp(rel.x / d, -1.0f, 1.0f) : 0.0f;
+        const float angle = (pan + 1) * 0.785398f;
+        left = (1 - blend) + blend * att * 1.41421f * std::cos(angle);
+        right = (1 - blend) + blend * att * 1.41421f * std::sin(angle);
+      }
+      gl = left * s->volume * masterVolume;
+      gr = right * s->volume * masterVolume;
+    }
+    if (s->playing && s->resolved) {
+      const std::vector<float>& smp = s->resolved->samples;
+      for (size_t i = 0; i < frames && s->playing; ++i) {
+        const float v = smp[s->pos];
+        block_[2 * i] += v * gl;
+        block_[2 * i + 1] += v * gr;
+        if (++s->pos >= smp.size()) {
+          if (s->loop)
+            s->pos = 0;
+          else
+            s->playing = false;  // ended by itself: not a stop
+        }
+      }
+      s->time = float(s->pos) / AudioClip::kRate;
+    }
+    for (AudioSource::Voice& v : s->voices) {
+      if (!v.clip) continue;
+      const std::vector<float>& smp = v.clip->samples;
+      for (size_t i = 0; i < frames && v.pos < smp.size(); ++i, ++v.pos) {
+        block_[2 * i] += smp[v.pos] * gl * v.gain;
+        block_[2 * i + 1] += smp[v.pos] * gr * v.gain;
+      }
+      if (v.pos >= smp.size()) v.clip = nullptr;
+    }
+  }
+  peak_ = 0;
+  for (float& x : block_) {
+    x = clamp(x, -1.0f, 1.0f);
+    peak_ = std::max(peak_, std::fabs(x));
+  }
+}
+
+void registerAudioComponents(Registry& r) {
+  r.add<AudioSource>();
+  r.add<AudioListener>();
+}
+
+}  // namespace gz

@@ -1,0 +1,51 @@
+#include "hub/hub_panels.h"
+
+#include <string>
+
+#include "engine/app.h"
+#include "hub/all_master.h"
+#include "hub/home_controller.h"
+#include "hub/hub_util.h"
+
+namespace gz {
+
+namespace {
+
+constexpr int kTextToday = 73, kTextTomorrow = 74, kTextInDays = 75;
+
+}  // namespace
+
+int IslandCalendar::DaysUntil(int index, int day, int count) {
+  if (count <= 0) return 0;
+  return ((index - day) % count + count) % count;
+}
+
+void IslandCalendar::OnEnable() {
+  const int count = int(Tiles.size());
+  const int day = Home ? Home->GetDay() : 0;
+  const int columns = Columns > 0 ? Columns : 1;
+  AllMaster* master = AllMaster::master(app());
+  for (int i = 0; i < count; ++i) {
+    const int wait = DaysUntil(i, day, count);
+    if (RectTransform* tile = Tiles[size_t(i)].get()) {
+      const int col = wait % columns, row = wait / columns;
+      tile->anchoredPosition =
+          Vec2(float(col) * (tile->sizeDelta.x + Gap), -float(row) * (tile->sizeDelta.y + Gap));
+    }
+    if (size_t(i) >= DayLabels.size() || !master) continue;
+    Text* label = DayLabels[size_t(i)].get();
+    if (!label) continue;
+    const int number = wait == 0 ? kTextToday : wait == 1 ? kTextTomorrow : kTextInDays;
+    std::string text = master->GetText(number);
+    if (const size_t at = text.find("{n}"); at != std::string::npos)
+      text.replace(at, 3, std::to_string(wait));
+    label->text = std::move(text);
+    label->font = master->GetFont(number);
+  }
+}
+
+void StoreNotice::OnEnable() {
+  hub::setShown(Notice, !app().prefs().isOpen());
+}
+
+}  // namespace gz
