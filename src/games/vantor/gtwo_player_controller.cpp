@@ -4,7 +4,6 @@
 #include "engine/render/render.h"
 #include "games/vantor/gtwo_game_controller.h"
 #include "games/vantor/vantor_brick.h"
-#include "games/vantor/vantor_sound.h"
 
 namespace gz {
 
@@ -19,8 +18,9 @@ Object* brickOf(Object* o) {
 
 void GTwoPlayerController::Awake() {
   StartPlayerPosition = object().position();
-  // The hands' clip is read now, not in the frame the first run starts.
+  // Clips are read now, not in the frame that first plays them.
   if (Animation* hands = HandAnimator.get()) ClipLibrary::of(app()).get(app(), hands->clip);
+  for (const std::string& clip : Audios) AudioClips::of(app()).get(app(), clip);
 }
 
 void GTwoPlayerController::Start() {
@@ -53,7 +53,7 @@ void GTwoPlayerController::Update() {
 }
 
 void GTwoPlayerController::LateUpdate() {
-  if (object().position().y < 2 && IsSound) vantor::stopSound(RunSound.get());
+  if (object().position().y < 2 && IsSound) stopRunSound();
 }
 
 void GTwoPlayerController::FixedUpdate() {
@@ -120,7 +120,7 @@ void GTwoPlayerController::OnTriggerEnter(Collider& other) {
     if (Rigidbody* rb = SelfBody.get()) rb->addForce(-kForward * 100.0f);
     if (IsSound) {
       playClip(1);
-      vantor::stopSound(RunSound.get());
+      stopRunSound();
     }
   }
 }
@@ -154,13 +154,14 @@ void GTwoPlayerController::StartPlayer() {
   AllowMove = true;
   Speed = StartSpeed;
   if (Component* h = HandAnimator.get()) h->setEnabled(true);
-  if (IsSound) vantor::playSound(RunSound.get());
+  if (IsSound)
+    if (AudioSource* a = RunSound.get()) a->play();
 }
 
 void GTwoPlayerController::StopPlayer() {
   AllowMove = false;
   if (Component* h = HandAnimator.get()) h->setEnabled(false);
-  if (IsSound) vantor::stopSound(RunSound.get());
+  if (IsSound) stopRunSound();
 }
 
 void GTwoPlayerController::ResumePlayer() {
@@ -169,12 +170,22 @@ void GTwoPlayerController::ResumePlayer() {
   if (Rigidbody* rb = SelfBody.get()) rb->setVelocity(Vec3(0));
 }
 
+void GTwoPlayerController::stopRunSound() {
+  if (AudioSource* a = RunSound.get(); a && a->isPlaying()) a->stop();
+}
+
 void GTwoPlayerController::playClip(size_t i) {
-  if (IsSound && i < Audios.size()) vantor::playOneShot(SoundSource.get(), Audios[i]);
+  if (IsSound && i < Audios.size())
+    if (AudioSource* a = SoundSource.get()) a->playOneShot(Audios[i]);
+}
+
+void GTwoStepSound::Start() {
+  IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
 }
 
 void GTwoStepSound::PlaySound() {
-  vantor::playSound(StepSound.get());
+  if (!IsSound) return;
+  if (AudioSource* a = StepSound.get()) a->play();
 }
 
 void GTwoFollow::LateUpdate() {

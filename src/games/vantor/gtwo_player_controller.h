@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
@@ -42,13 +43,13 @@ class GTwoPlayerController : public PLC {
   Ref<GTwoGameController> GC;
   Ref<Animation> HandAnimator;  ///< the running hands' animation; on only while running
   Ref<Object> Cam;              ///< empty: the main camera's object
-  Ref<Object> RunSound;  ///< sound objects are played and stopped through playSound/stopSound
+  Ref<AudioSource> RunSound;
   float Force = 60;
   float Speed = 3;
   float StartSpeed = 3;
   Ref<Rigidbody> SelfBody;
   bool AllowMove = false;
-  Ref<Object> SoundSource;
+  Ref<AudioSource> SoundSource;
   std::vector<std::string> Audios;  ///< clip names: 0 gem, 1 obstacle hit, 2 end marker, 3 jump
   Ref<Object> UiPointer;
   bool isJumping = false;
@@ -81,16 +82,20 @@ class GTwoPlayerController : public PLC {
 
  private:
   void playClip(size_t i);
+  void stopRunSound();
   Object* cam();
   void setBody(bool kinematic, bool gravity);
 };
 
-/// Plays a footstep; the running animation's step events call PlaySound.
+/// Plays a footstep; the running animation's step events call PlaySound. Silent while the
+/// sound setting is off, like every other sound of the game.
 class GTwoStepSound : public Component {
  public:
-  Ref<Object> StepSound;
+  Ref<AudioSource> StepSound;
+  bool IsSound = true;
+  void Start() override;
   void PlaySound();
-  GZ_REFLECT(GTwoStepSound, Component, StepSound, PlaySound)
+  GZ_REFLECT(GTwoStepSound, Component, StepSound, IsSound, PlaySound)
 };
 
 }  // namespace gz

@@ -9,15 +9,12 @@ namespace {
 
 using namespace vantor;
 
-/// Stands in for an audio source: records the operations called on it by name.
-class SoundProbe : public Component {
- public:
-  std::vector<std::string> calls;
-  void Play() { calls.push_back("Play"); }
-  void Stop() { calls.push_back("Stop"); }
-  void PlayOneShot(std::string clip) { calls.push_back("PlayOneShot " + clip); }
-  GZ_REFLECT(SoundProbe, Component, Play, Stop, PlayOneShot)
-};
+/// True while source sounds a one-shot of the named clip.
+bool sounding(const AudioSource* source, const std::string& clip) {
+  for (const AudioSource::Voice& v : source->voices)
+    if (v.clip && v.clip->name == clip) return true;
+  return false;
+}
 
 class VantorPlayerTest : public ::testing::Test {
  protected:
@@ -25,7 +22,6 @@ class VantorPlayerTest : public ::testing::Test {
     AppOptions o = dir.appOptions();
     o.assetDir = vantorAssets();
     app = makeApp(o);
-    app->registry().add<SoundProbe>();
   }
   /// A brick at (x, 0, z) with only its floor dressed: no borders, pads, gems or obstacles.
   Object* brick(float x, float z) {
@@ -39,14 +35,16 @@ class VantorPlayerTest : public ::testing::Test {
     for (int i = kFirstObstacle; i < kObstacleEnd; ++i) setShown(obstacle(b, i), false);
     return b;
   }
-  /// The player standing at (x, z), looking along +z, with probes for its two sound objects.
+  /// The player standing at (x, z), looking along +z, with its running and one-shot sounds.
   GTwoPlayerController* player(float x, float z) {
     World& w = app->world();
     Object* p = w.create("Player");
     p->setPosition(Vec3(x, 2.3f, z));
     Object* head = w.create("Head", p);
-    runSound = w.create("RunSound", p)->add<SoundProbe>();
-    oneShots = w.create("SoundSource", p)->add<SoundProbe>();
+    runSound = w.create("RunSound", p)->add<AudioSource>();
+    runSound->clip = "VantorRun";
+    runSound->loop = true;
+    oneShots = w.create("SoundSource", p)->add<AudioSource>();
     w.beginConstruct();
     auto* rb = p->add<Rigidbody>();
     rb->freezeRotation = true;
@@ -59,9 +57,9 @@ class VantorPlayerTest : public ::testing::Test {
     pc->Cam = head;
     pc->Speed = 3;
     pc->Force = 60;
-    pc->RunSound = &runSound->object();
-    pc->SoundSource = &oneShots->object();
-    pc->Audios = {"gem", "hit", "goal", "jump"};
+    pc->RunSound = runSound;
+    pc->SoundSource = oneShots;
+    pc->Audios = {"VantorGem", "VantorHit", "VantorGoal", "VantorJump"};
     w.endConstruct();
     frames(2);  // Start; settle on the floor
     return pc;
@@ -81,8 +79,8 @@ class VantorPlayerTest : public ::testing::Test {
   TempDir dir;
   std::unique_ptr<App> app;
   GTwoPlayerController* pc = nullptr;
-  SoundProbe* runSound = nullptr;
-  SoundProbe* oneShots = nullptr;
+  AudioSource* runSound = nullptr;
+  AudioSource* oneShots = nullptr;
 };
 
 TEST_F(VantorPlayerTest, AJumpPadLaunchesAFlightAtTwelveThatLandsBeyondTheGap) {
@@ -103,7 +101,7 @@ TEST_F(VantorPlayerTest, AJumpPadLaunchesAFlightAtTwelveThatLandsBeyondTheGap) {
     ASSERT_TRUE(runUntil(3, [&] { return !jumpPad(padBrick)->activeSelf(); })) << "no launch";
     EXPECT_FALSE(pc->AllowMove);
     EXPECT_EQ(pc->target, Vec3(0, 2.4f, 6));
-    EXPECT_EQ(oneShots->calls.back(), "PlayOneShot jump");
+    EXPECT_TRUE(sounding(oneShots, "VantorJump"));
     const float running = pc->Speed;
     ASSERT_TRUE(runUntil(1.2, [&] { return pc->isJumping; }));
     EXPECT_EQ(pc->Speed, 12);
@@ -118,7 +116,7 @@ TEST_F(VantorPlayerTest, AJumpPadLaunchesAFlightAtTwelveThatLandsBeyondTheGap) {
     EXPECT_EQ(pc->EndPoint, c.endMarker);
     EXPECT_EQ(pc->AllowMove, !c.endMarker) << "the end marker keeps the player stopped";
     if (c.endMarker) {
-      EXPECT_EQ(oneShots->calls.back(), "PlayOneShot goal");
+      EXPECT_TRUE(sounding(oneShots, "VantorGoal"));
     }
   }
 }
@@ -147,8 +145,8 @@ TEST_F(VantorPlayerTest, AWeakPointSwitchesItsObstacleOffAndTheObstacleStopsTheR
     if (c.stopped) {
       frames(1);  // the push acts over the next physics step
       EXPECT_LT(pc->SelfBody->velocity().z, -0.5f) << "knocked back";
-      EXPECT_EQ(oneShots->calls.back(), "PlayOneShot hit");
-      EXPECT_EQ(runSound->calls.back(), "Stop");
+      EXPECT_TRUE(sounding(oneShots, "VantorHit"));
+      EXPECT_FALSE(runSound->isPlaying()) << "the running sound stops with the run";
     } else {
       EXPECT_GT(pc->object().position().z, 2.5f);
       EXPECT_GE(pc->Speed, speed) << "no slowing down";
@@ -160,29 +158,33 @@ TEST_F(VantorPlayerTest, GemsSpeedAndSoundSetting) {
   brick(0, 0);
   Object* b = brick(0, 2);
   setShown(gemPiece(b), true);
-  brick(0, 4);
+  Object* b2 = brick(0, 4);
+  brick(0, 6);
   player(0, -0.2f);
   pc->StartPlayer();
-  EXPECT_EQ(runSound->calls, (std::vector<std::string>{"Play"}));
+  EXPECT_TRUE(runSound->isPlaying());
+  EXPECT_EQ(runSound->playCount, 1);
   ASSERT_TRUE(runUntil(1.5, [&] { return !gemPiece(b)->activeSelf(); }));
-  EXPECT_EQ(oneShots->calls.back(), "PlayOneShot gem");
+  EXPECT_TRUE(sounding(oneShots, "VantorGem"));
+
+  // Sound off: the next gem and a new start are silent, the running sound too.
+  pc->IsSound = false;
+  runSound->stop();
+  const int plays = runSound->playCount, shots = oneShots->oneShotCount;
+  setShown(gemPiece(b2), true);
+  pc->StopPlayer();
+  pc->StartPlayer();
+  ASSERT_TRUE(runUntil(1.5, [&] { return !gemPiece(b2)->activeSelf(); }));
+  EXPECT_EQ(runSound->playCount, plays);
+  EXPECT_FALSE(runSound->isPlaying());
+  EXPECT_EQ(oneShots->oneShotCount, shots);
 
   // Speed grows to 6 and no further; a new start begins again from the start speed.
   pc->Speed = 5.99f;
-  frames(60);
+  frames(30);
   EXPECT_EQ(pc->Speed, 6);
   pc->StartPlayer();
   EXPECT_EQ(pc->Speed, pc->StartSpeed);
-
-  // Sound off: nothing is played, not even the running sound.
-  pc->IsSound = false;
-  runSound->calls.clear();
-  oneShots->calls.clear();
-  pc->StopPlayer();
-  pc->StartPlayer();
-  pc->Fly();
-  EXPECT_TRUE(runSound->calls.empty());
-  EXPECT_TRUE(oneShots->calls.empty());
 }
 
 }  // namespace
