@@ -88,11 +88,13 @@ TEST_F(VantorSceneTest, LookingAheadFinishesLevelZeroAndSavesTheNextLevel) {
   EXPECT_LT(pc->Speed, pc->StartSpeed + 0.025f * 0.4f) << "0.025 per second of running";
 
   bool fell = false, ended = false;
+  double endedAt = 0;
   const bool saved = runFor(
       150,
       [&] {
         followThePath();
         fell = fell || gc->IsGameOver();
+        if (!ended && pc->EndPoint) endedAt = app->time().time;
         ended = ended || pc->EndPoint;
       },
       [&] { return app->prefs().getInt("Vantor_Level") == 1; });
@@ -101,6 +103,7 @@ TEST_F(VantorSceneTest, LookingAheadFinishesLevelZeroAndSavesTheNextLevel) {
                      << pc->object().position().y << " " << pc->object().position().z;
   EXPECT_FALSE(fell);
   EXPECT_TRUE(ended);
+  EXPECT_NEAR(app->time().time - endedAt, 6, 0.05) << "the next level begins 6 s after the end";
   EXPECT_EQ(gc->Level, 1);
   EXPECT_TRUE(gc->ShowStartTimer) << "the next level counts down once";
   EXPECT_EQ(gc->LevelDesign.size(), size_t(gc->MinLengthInLevel + 5));
@@ -159,6 +162,26 @@ TEST_F(VantorSceneTest, AFallShowsTheGameOverPanelAndAContinueRespawnsForFiveGem
       [&] { return app->scenes().activeSceneName() == "Home"; });
   EXPECT_TRUE(home);
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+}
+
+TEST_F(VantorSceneTest, RestartBuildsTheLevelAgainFromTheStart) {
+  open("2.1");
+  runFor(13, [&] { followThePath(); });
+  ASSERT_TRUE(lookOffUntilGameOver());
+  const std::vector<int> before = gc->LevelDesign;
+  Object* restart = find("Vantor/GameOverUI/Restart");
+  ASSERT_TRUE(runFor(
+      3.5, [&] { lookAt(restart->position()); }, [&] { return !gc->IsGameOver(); }));
+  EXPECT_TRUE(shown("Vantor/Tutorial"));
+  EXPECT_FALSE(pc->UiPointer->activeInHierarchy());
+  EXPECT_FALSE(shown("Vantor/GameOverUI"));
+  EXPECT_EQ(gc->Level, 0);
+  EXPECT_EQ(gc->CloseCounter, 0);
+  EXPECT_NE(gc->LevelDesign, before) << "a new random design";
+  EXPECT_LT(distance(pc->object().position(), pc->StartPlayerPosition), 0.2f);
+  runFor(5.4, [&] { followThePath(); });
+  EXPECT_TRUE(pc->AllowMove) << "one countdown, then the run";
+  EXPECT_FALSE(shown("Vantor/Tutorial"));
 }
 
 TEST_F(VantorSceneTest, TheBackKeyLeavesTheFlatVariant) {
