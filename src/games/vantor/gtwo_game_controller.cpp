@@ -139,7 +139,6 @@ void GTwoGameController::StopTutorial() {
 }
 
 void GTwoGameController::reflect(ClassBuilder<GTwoGameController>& builder) {
-  using ReflectSelf = GTwoGameController;
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
               MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates, BrickParent,
               LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer, LastPosition,

@@ -83,6 +83,7 @@ class GTwoGameController : public GMC {
   void setDraws(vantor::Draws* d) { draws_ = d; }
 
   // Reflected in the source file: the player it refers to needs this class complete.
+  using ReflectSelf = GTwoGameController;
   using ReflectBase = GMC;
   static constexpr const char* kClassName = "GTwoGameController";
   static void reflect(ClassBuilder<GTwoGameController>& builder);
