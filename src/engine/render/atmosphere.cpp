@@ -75,15 +75,23 @@ bool BlobShadow::place(Vec3& centre, float& radiusNow, float& alpha) const {
   if (!world().hasApp()) return false;
   const Vec3 p = object().position();
   float ground = groundHeight;
-  for (ProceduralMesh* t : RenderScene::of(app()).terrains) {
-    float y;
-    if (t->isActiveAndEnabled() && t->groundHeight(p, y)) {
-      ground = y;
-      break;
+  if (onTerrain) {
+    bool found = false;
+    for (ProceduralMesh* t : RenderScene::of(app()).terrains) {
+      float y;
+      if (t->isActiveAndEnabled() && t->groundHeight(p, y)) {
+        ground = y;
+        found = true;
+        break;
+      }
     }
+    for (WaterPlane* w : RenderScene::of(app()).waters)
+      if (w->isActiveAndEnabled()) {
+        const float y = w->object().position().y;
+        ground = found ? std::max(ground, y) : y;
+        found = true;
+      }
   }
-  for (WaterPlane* w : RenderScene::of(app()).waters)
-    if (w->isActiveAndEnabled()) ground = std::max(ground, w->object().position().y);
   const float height = p.y - ground;
   if (height < -0.05f) return false;
   const float fade = 1 / (1 + std::max(height, 0.0f) * 0.35f);
@@ -103,6 +111,7 @@ void BlobShadow::OnDisable() {
 void BlobShadow::reflect(ClassBuilder<BlobShadow>& c) {
   c.field("radius", &BlobShadow::radius)
       .field("opacity", &BlobShadow::opacity)
+      .field("onTerrain", &BlobShadow::onTerrain)
       .field("groundHeight", &BlobShadow::groundHeight);
 }
 

@@ -47,7 +47,10 @@ class BlobShadow : public Component {
  public:
   float radius = 0.5f;
   float opacity = 0.45f;
-  /// Ground height when no terrain lies below (m).
+  /// Lies on the terrain (or water) below when there is one; off: always at groundHeight (a
+  /// floor or stage above the terrain).
+  bool onTerrain = true;
+  /// Ground height when not on terrain, or when none lies below (m).
   float groundHeight = 0;
   /// Where the shadow lies now (world), false when it is not drawn.
   bool place(Vec3& centre, float& radiusNow, float& alpha) const;

@@ -67,7 +67,7 @@ void MeshBatch::prepare(App& app, const SceneLights& lights, const Vec3& eye, fl
     }
     if (ProceduralMesh* p = mr->procedural()) {
       const MeshData& mesh = p->mesh();
-      add(mesh, -1, m, c, em, mat, layer, meshBoundRadius(mesh) * scale, lights, eye);
+      add(mesh, -1, m, c, em, mat, layer, p->boundRadius() * scale, lights, eye);
       continue;
     }
     const float radius = primitiveBoundRadius(mr->mesh) * scale;

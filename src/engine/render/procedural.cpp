@@ -476,9 +476,17 @@ ProceduralParams ProceduralMesh::params() const {
   return p;
 }
 
+bool ProceduralMesh::matches(const ProceduralParams& p) const {
+  // Field by field: asked every frame, so no copy of the parameters (the path may allocate).
+  return p.shape == shape && p.seed == seed && p.size == size && p.radius == radius &&
+         p.thickness == thickness && p.segments == segments && p.octaves == octaves &&
+         p.frequency == frequency && p.heightmap == heightmap && p.color == color &&
+         p.secondColor == secondColor;
+}
+
 const ProceduralMesh::Built& ProceduralMesh::built() {
+  if (built_ && matches(built_->params)) return *built_;
   const ProceduralParams p = params();
-  if (built_ && built_->params == p) return *built_;
   static ProceduralCache headless;  // no app: a test building meshes directly
   ProceduralCache& cache = world().hasApp() ? app().shared<ProceduralCache>() : headless;
   for (const auto& b : cache.items)
@@ -498,6 +506,10 @@ const ProceduralMesh::Built& ProceduralMesh::built() {
 
 const MeshData& ProceduralMesh::mesh() {
   return built().mesh;
+}
+
+float ProceduralMesh::boundRadius() {
+  return built().radius;
 }
 
 bool ProceduralMesh::groundHeight(const Vec3& p, float& y) {

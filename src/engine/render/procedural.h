@@ -78,6 +78,8 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
   ProceduralParams params() const;
   /// The mesh, built on first use (shared by every object with the same parameters).
   const MeshData& mesh();
+  /// Radius of the mesh's bounding sphere about the object's origin, unscaled.
+  float boundRadius();
   /// Terrain only: world height of the surface below world point p; false outside or not
   /// terrain.
   bool groundHeight(const Vec3& p, float& y);
@@ -91,6 +93,7 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
 
  private:
   const Built& built();
+  bool matches(const ProceduralParams& p) const;
   const Built* built_ = nullptr;
 };
 

@@ -36,7 +36,7 @@ struct Program {
   GLuint id = 0;
   GLint viewProj = -1, atlas = -1, invViewProj = -1, top = -1, horizon = -1, ground = -1;
   GLint camPos = -1, fogDensity = -1, fogColor = -1, fogHorizon = -1, tex = -1;
-  GLint sunDir = -1, sunColor = -1, sunSize = -1;
+  GLint sunDir = -1, sunColor = -1, sunCos = -1;
   GLint model = -1, size = -1, wave = -1, color = -1, deep = -1, sky = -1;
 };
 
@@ -94,7 +94,7 @@ bool link(Program& prog, const std::string& header, const char* vs, const char* 
   prog.tex = u("uTex");
   prog.sunDir = u("uSunDir");
   prog.sunColor = u("uSunColor");
-  prog.sunSize = u("uSunSize");
+  prog.sunCos = u("uSunCos");
   prog.model = u("uModel");
   prog.size = u("uSize");
   prog.wave = u("uWave");
@@ -132,7 +132,8 @@ class GlRenderer final : public RenderSystem {
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
         !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
-        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error))
+        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error) ||
+        !link(meshTexProg_, header, shaders::kMeshVs, shaders::kMeshTexturedFs, error))
       return false;
     Program lens;
     if (!link(lens, header, GlStereoPass::kVertex, GlStereoPass::kFragment, error) ||
@@ -254,9 +255,9 @@ class GlRenderer final : public RenderSystem {
     GLuint vaos[] = {meshVao_, quadVao_, skyVao_, waterVao_};
     glDeleteVertexArrays(4, vaos);
     glDeleteTextures(1, &atlasTex_);
-    glDeleteTextures(1, &whiteTex_);
     if (!modelTex_.empty()) glDeleteTextures(GLsizei(modelTex_.size()), modelTex_.data());
     glDeleteProgram(waterProg_.id);
+    glDeleteProgram(meshTexProg_.id);
     glDeleteProgram(meshProg_.id);
     glDeleteProgram(quadProg_.id);
     glDeleteProgram(skyProg_.id);
@@ -392,8 +393,8 @@ class GlRenderer final : public RenderSystem {
   TextLayout frontEndLayout_;
   bool ready_ = false, es_ = false;
   int w_ = 0, h_ = 0, samples_ = 0;
-  Program meshProg_, quadProg_, skyProg_, waterProg_;
-  GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0, whiteTex_ = 0;
+  Program meshProg_, quadProg_, skyProg_, waterProg_, meshTexProg_;
+  GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0;
   GLsizei waterIndices_ = 0;
   std::vector<GLuint> modelTex_;
   std::vector<DrawRun> runs_;
@@ -538,12 +539,6 @@ void GlRenderer::buildWaterPipeline() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterIbo_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &whiteTex_);
-  glBindTexture(GL_TEXTURE_2D, whiteTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 void GlRenderer::syncModelTextures() {
@@ -575,18 +570,12 @@ Vec3 GlRenderer::sunDirection() const {
 
 void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent) {
   bool begun = false;
+  const Program* current = nullptr;
   const RenderSettings& rs = RenderSettings::of(app_);
   for (const DrawRun& run : runs_) {
     if (run.transparent != transparent || run.count == 0) continue;
     if (!begun) {
       begun = true;
-      glUseProgram(meshProg_.id);
-      glUniformMatrix4fv(meshProg_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-      glUniform3f(meshProg_.camPos, camPos.x, camPos.y, camPos.z);
-      glUniform1f(meshProg_.fogDensity, rs.fogDensity);
-      setColor3(meshProg_.fogColor, rs.fogColor);
-      glUniform1i(meshProg_.tex, 0);
-      glActiveTexture(GL_TEXTURE0);
       glBindVertexArray(meshVao_);
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LESS);
@@ -600,12 +589,23 @@ void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transpare
       } else {
         glDisable(GL_BLEND);
       }
-      if (run.texture >= 0) syncModelTextures();
     }
     if (run.texture >= 0 && size_t(run.texture) >= modelTex_.size()) syncModelTextures();
-    glBindTexture(GL_TEXTURE_2D, run.texture >= 0 && size_t(run.texture) < modelTex_.size()
-                                     ? modelTex_[size_t(run.texture)]
-                                     : whiteTex_);
+    const bool textured = run.texture >= 0 && size_t(run.texture) < modelTex_.size();
+    const Program& prog = textured ? meshTexProg_ : meshProg_;
+    if (current != &prog) {
+      current = &prog;
+      glUseProgram(prog.id);
+      glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform3f(prog.camPos, camPos.x, camPos.y, camPos.z);
+      glUniform1f(prog.fogDensity, rs.fogDensity);
+      setColor3(prog.fogColor, rs.fogColor);
+      if (textured) {
+        glUniform1i(prog.tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+      }
+    }
+    if (textured) glBindTexture(GL_TEXTURE_2D, modelTex_[size_t(run.texture)]);
     glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(size_t(run.first) * 4));
     ++stats_.drawCalls;
@@ -633,7 +633,11 @@ void GlRenderer::drawSky(const Camera& cam, const Mat4& vp) {
   const Vec3 sun = sunDirection();
   glUniform3f(skyProg_.sunDir, sun.x, sun.y, sun.z);
   setColor3(skyProg_.sunColor, rs.sunColor);
-  glUniform1f(skyProg_.sunSize, solid ? 0.0f : rs.sunSize);
+  const float sunSize = solid ? 0.0f : rs.sunSize;
+  if (sunSize > 0)
+    glUniform2f(skyProg_.sunCos, std::cos(sunSize * 1.25f), std::cos(sunSize));
+  else
+    glUniform2f(skyProg_.sunCos, 2, 3);  // above any cosine: no disc, no glow
   setColor3(skyProg_.fogColor, rs.fogColor);
   glUniform1f(skyProg_.fogHorizon, solid || rs.fogDensity <= 0 ? 0.0f : 1.0f);
   glBindVertexArray(skyVao_);
