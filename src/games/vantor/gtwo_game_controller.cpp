@@ -118,11 +118,9 @@ void GTwoGameController::ResumeLevel() {
   setShown(GameOverUI.get(), false);
   _isGameOver = false;
   if (pc) pc->StopPlayer();
-  ShowStartTimer = true;
-  StartTimer = kCountdown;
+  SetLoad();  // one countdown with the banner
   if (TextMesh* m = MessageViewer.get()) {
     faceThePlayer(m->object(), bannerPosition_.z);
-    setShown(&m->object(), true);
     m->text = levelWord() + std::to_string(Level) + "\n5";
   }
   if (pc) pc->ResumePlayer();

@@ -58,7 +58,8 @@ class GTwoGameController : public GMC {
 
   // Level flow.
   void StartLevel();
-  void StartLevel(int level) override { (void)level, StartLevel(); }
+  /// GMC's countdown entry: the level is always Level.
+  void StartLevel(int) override { StartLevel(); }
   void StartGame() override;
   void GameOver();
   void UpdateGem();
@@ -82,7 +83,7 @@ class GTwoGameController : public GMC {
   /// null restores it. The source must outlive its use.
   void setDraws(vantor::Draws* d) { draws_ = d; }
 
-  // Reflected in the source file: the player it refers to needs this class complete.
+  // Reflected in the source file: StartLevel is overloaded, so it is registered by hand.
   using ReflectSelf = GTwoGameController;
   using ReflectBase = GMC;
   static constexpr const char* kClassName = "GTwoGameController";

@@ -53,7 +53,7 @@ void GTwoPlayerController::Update() {
 }
 
 void GTwoPlayerController::LateUpdate() {
-  if (object().position().y < 2 && IsSound) stopRunSound();
+  if (object().position().y < kRunSoundHeight && IsSound) stopRunSound();
 }
 
 void GTwoPlayerController::FixedUpdate() {

@@ -37,6 +37,8 @@ class GTwoPlayerController : public PLC {
   static constexpr float kTopSpeed = 6;
   /// Speed gained per second of running.
   static constexpr float kSpeedGrowth = 0.025f;
+  /// Below this height the player has left the path's surface: the running sound stops.
+  static constexpr float kRunSoundHeight = 2;
   /// Speed of the flight to a jump's landing point.
   static constexpr float kFlightSpeed = 12;
 
