@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "engine/ui/text_anchor.h"
 
 namespace gz {
 
@@ -177,19 +178,6 @@ class MeshRenderer : public Component {
   mutable std::string modelFile_, modelNode_;
   mutable bool modelChildren_ = true;
   mutable size_t cachedCount_ = 0;
-};
-
-/// Where a text block sits relative to its object (3D text).
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
 };
 
 /// Text drawn in the world, readable from a camera looking along the object's +z.
