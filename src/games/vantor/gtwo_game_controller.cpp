@@ -48,6 +48,13 @@ void GTwoGameController::Update() {
   GMC::Update();
   // The scene's first countdown runs twice: the second time with the tutorial.
   if (loadingPass && !IsLoading) setShown(Tutorial.get(), true);
+  // This game's banner sets its first digit off by a blank ("\n 5"); the game master writes
+  // each digit once, so the blank goes in once per countdown.
+  if (ShowStartTimer && StartTimer > 4)
+    if (TextMesh* m = MessageViewer.get()) {
+      std::string& t = m->text;
+      if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\n5") == 0) t.insert(t.size() - 1, " ");
+    }
 }
 
 void GTwoGameController::StartGame() {

@@ -75,10 +75,12 @@ TEST_F(VantorSceneTest, LookingAheadFinishesLevelZeroAndSavesTheNextLevel) {
   EXPECT_EQ(gc->Bricks.size(), size_t(gc->MaxBrickCount));
   const size_t objects = app->world().objectCount();
   ASSERT_TRUE(find("Vantor/Countdown/Banner")->get<TextMesh>());
-  EXPECT_EQ(find("Vantor/Countdown/Banner")->get<TextMesh>()->text, "LEVEL 0\n5");
+  EXPECT_EQ(find("Vantor/Countdown/Banner")->get<TextMesh>()->text, "LEVEL 0\n 5");
 
   // The first countdown runs twice, the second time with the tutorial; play starts at 10.6 s.
-  runFor(10.4, [&] { followThePath(); });
+  runFor(1.5, [&] { followThePath(); });
+  EXPECT_EQ(find("Vantor/Countdown/Banner")->get<TextMesh>()->text, "LEVEL 0\n4");
+  runFor(8.9, [&] { followThePath(); });
   EXPECT_FALSE(pc->AllowMove);
   EXPECT_TRUE(shown("Vantor/Tutorial"));
   runFor(0.4, [&] { followThePath(); });
