@@ -21,9 +21,9 @@ class HomeRunner : public ::testing::Test {
            const std::string& extra = "") {
     const std::string in = dir.write("input-" + today + ".json", input);
     const std::string dump = dir.file("dump-" + today + ".json");
-    const RunResult r =
-        runGazehub("run Home --quiet --frames " + std::to_string(frames) + " --today " + today +
-                   " --prefs " + dir.file("prefs.sqlite") + " --input " + in + " --dump " + dump + extra);
+    const RunResult r = runGazehub("run Home --quiet --frames " + std::to_string(frames) +
+                                   " --today " + today + " --prefs " + dir.file("prefs.sqlite") +
+                                   " --input " + in + " --dump " + dump + extra);
     EXPECT_EQ(r.code, 0) << r.output;
     std::ifstream f(dump);
     std::stringstream ss;
