@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/bee/register_bee.h"
 #include "games/shooter/game.h"
 #include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
@@ -19,6 +20,7 @@ void registerGameComponents(Registry& r) {
   registerFrameworkComponents(r);
   registerShooterComponents(r);
   registerVantorComponents(r);
+  registerBeeComponents(r);
 }
 
 }  // namespace gz

@@ -52,4 +52,29 @@ void GOneBulletController::OnCollisionEnter(const Collision& c) {
   inContact_ = false;
 }
 
+void GOneBulletController::warmUp(ObjectPool& pool) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < pool.size(); ++i) {
+      Object* b = pool.at(i);
+      GOneBulletController* c = b ? b->get<GOneBulletController>() : nullptr;
+      if (!c) continue;
+      Object* effect = c->Effect.get();
+      if (pass == 0) {
+        c->setEnabled(false);
+        b->setActive(true);
+        if (effect) effect->setActive(true);
+      } else {
+        if (effect) effect->setActive(false);
+        b->setActive(false);
+        c->setEnabled(true);
+      }
+    }
+}
+
+void GOneBulletController::hitOnly(App& app, int bulletLayer, uint32_t mask) {
+  PhysicsWorld& physics = PhysicsWorld::of(app);
+  for (int layer = 0; layer < 32; ++layer)
+    if (layer != bulletLayer) physics.setLayerCollision(bulletLayer, layer, (mask >> layer) & 1u);
+}
+
 }  // namespace gz

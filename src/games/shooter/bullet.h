@@ -20,6 +20,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/pool.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 
@@ -42,6 +43,15 @@ class GOneBulletController : public Component {
   void Fire();
   /// Stops the bullet where it is and shows the impact effect.
   void Die();
+
+  // For the guns that pool this bullet.
+  /// Switches every pooled bullet (and its impact effect) on and off once with the bullet's own
+  /// switch held off, so that bodies, colliders and effects register now, not in play, and no
+  /// bullet fires.
+  static void warmUp(ObjectPool& pool);
+  /// Bullets on bulletLayer meet only the layers of mask, so a burst never fills a gaze button
+  /// or knocks the pointer about.
+  static void hitOnly(App& app, int bulletLayer, uint32_t mask);
 
   GZ_REFLECT(GOneBulletController, Component, BulletBody, Force, collider, Tail, Effect, Fire, Die)
 

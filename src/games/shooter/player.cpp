@@ -21,39 +21,9 @@ void GOnePlayerController::Start() {
   // All twenty bullets are made now, switched off, so that play never instantiates.
   Bullets.reset(Bullet, kBulletPool);
   Bullets.prewarm(app());
-  warmUp();
-  if (const Object* b = Bullets.at(0)) keepBulletsToTargets(b->layer());
-}
-
-void GOnePlayerController::warmUp() {
-  // A bullet's body, collider, trail and impact effect register themselves the first time they
-  // are switched on. Do that now for all twenty at once (so the engine's lists grow to their
-  // size here, not in play), with each bullet's own switch held off so it does not fire.
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < Bullets.size(); ++i) {
-      Object* b = Bullets.at(i);
-      GOneBulletController* c = b ? b->get<GOneBulletController>() : nullptr;
-      if (!c) continue;
-      Object* effect = c->Effect.get();
-      if (pass == 0) {
-        c->setEnabled(false);
-        b->setActive(true);
-        if (effect) effect->setActive(true);
-      } else {
-        if (effect) effect->setActive(false);
-        b->setActive(false);
-        c->setEnabled(true);
-      }
-    }
-}
-
-void GOnePlayerController::keepBulletsToTargets(int bulletLayer) {
-  // Bullets meet only what the gaze may aim at, so a burst never fills a gaze button or
-  // knocks the pointer about.
-  PhysicsWorld& physics = PhysicsWorld::of(app());
-  for (int layer = 0; layer < 32; ++layer)
-    if (layer != bulletLayer)
-      physics.setLayerCollision(bulletLayer, layer, (uint32_t(mask) >> layer) & 1u);
+  GOneBulletController::warmUp(Bullets);
+  if (const Object* b = Bullets.at(0))
+    GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
 }
 
 void GOnePlayerController::FixedUpdate() {
@@ -70,23 +40,9 @@ void GOnePlayerController::FixedUpdate() {
 }
 
 void GOnePlayerController::aim(bool hit, const Vec3& point) {
-  Animation* anim = GunAnimation.get();
-  Object* sound = GunSound.get();
-  Object* flash = MuzzelEffect.get();
-  if (hit) {
-    // The world's forward axis as the up hint keeps the gun from rolling over when the
-    // player looks straight up at a flyer overhead.
-    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
-    shoot = true;
-    if (anim && !anim->isPlaying()) anim->play();
-    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
-    if (flash && !flash->activeSelf()) flash->setActive(true);
-  } else {
-    if (anim && anim->isPlaying()) anim->stop();
-    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
-    if (flash && flash->activeSelf()) flash->setActive(false);
-    shoot = false;
-  }
+  aimGazeGun(hit, point, MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get(),
+             IsSound);
+  shoot = hit;
 }
 
 void GOnePlayerController::Update() {
