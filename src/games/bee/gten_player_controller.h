@@ -86,6 +86,7 @@ class GTenPlayerController : public PLC {
 
  private:
   Object* lookCam();
+  void warmUp();
   void fire();
   void travel(float dt);
   void toStart();
