@@ -1,0 +1,76 @@
+#include "games/runner/game.h"
+
+#include "engine/app.h"
+#include "games/runner/player.h"
+#include "games/runner/spawner.h"
+
+namespace gz {
+
+void GSevenGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+  // The spawner wakes with the scene to fill its pools; it runs only during a run.
+  if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
+}
+
+void GSevenGameController::StartGame() {
+  if (StarGamePlay) return;
+  if (Object* p = Pointer.get()) p->setActive(true);
+  if (Object* p = PointViewer.get()) p->setActive(true);
+  if (Object* m = MainMenu.get()) m->setActive(true);
+}
+
+void GSevenGameController::run() {
+  StarGamePlay = true;
+  if (Object* m = MainMenu.get()) m->setActive(false);
+  if (Object* m = GameOverMenu.get()) m->setActive(false);
+  if (GSevenSpawner* s = Spawner.get()) {
+    s->StartMoving();
+    s->AllowSpawm = true;
+  }
+}
+
+void GSevenGameController::StartGameButton() {
+  if (Object* t = Tutorial.get()) t->setActive(true);
+  invoke("StopTutorial", kTutorialSeconds);
+  run();
+  GSevenPlayerController* pc = PLC.get();
+  if (pc) {
+    pc->Score = 0;
+    pc->ScoreKeeper = 0;
+    pc->SetCommand(true);
+  }
+  if (Animation* a = FanceAnimator.get()) a->setEnabled(true);
+}
+
+void GSevenGameController::ResumeGameButton() {
+  if (Gems - 420 < kContinuePrice) return;
+  CutGem(kContinuePrice);
+  run();
+  if (GSevenPlayerController* pc = PLC.get()) pc->SetCommand(true);
+  if (Animation* a = FanceAnimator.get()) a->setEnabled(true);
+}
+
+void GSevenGameController::ExitButton() {
+  GoHomeScene();
+}
+
+void GSevenGameController::StopTutorial() {
+  if (Object* t = Tutorial.get()) t->setActive(false);
+}
+
+void GSevenGameController::reflect(ClassBuilder<GSevenGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, FanceAnimator,
+              Pointer, PointViewer, StarGamePlay, StartGameButton, ResumeGameButton, ExitButton,
+              StopTutorial)
+}
+
+void registerRunnerComponents(Registry& r) {
+  r.add<GSevenGameController>();
+  r.add<GSevenPlayerController>();
+  r.add<GSevenSpawner>();
+  r.add<GSevenMover>();
+  r.add<GSevenPace>();
+}
+
+}  // namespace gz
