@@ -9,11 +9,18 @@ namespace gz {
 void GSevenGameController::StartLevel(int level) {
   GMC::StartLevel(level);
   SkipLoad();
-  // The spawner wakes with the scene to fill its pools; it runs only during a run.
+  // The spawner and the panels wake with the scene (the spawner fills its pools then), so
+  // that showing them later costs nothing; the spawner runs only during a run.
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
+  if (Object* m = MainMenu.get()) m->setActive(false);
+  // The delayed-call queue grows on its first call: let that happen now, not in a run.
+  invoke("StopTutorial", kTutorialSeconds);
+  cancelInvoke("StopTutorial");
 }
 
 void GSevenGameController::StartGame() {
+  // The tutorial's lines stand beside the countdown, then wait for the first run.
+  if (Object* t = Tutorial.get()) t->setActive(false);
   if (StarGamePlay) return;
   if (Object* p = Pointer.get()) p->setActive(true);
   if (Object* p = PointViewer.get()) p->setActive(true);
@@ -71,6 +78,7 @@ void registerRunnerComponents(Registry& r) {
   r.add<GSevenSpawner>();
   r.add<GSevenMover>();
   r.add<GSevenPace>();
+  r.add<GSevenSpin>();
 }
 
 }  // namespace gz

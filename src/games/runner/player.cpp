@@ -14,6 +14,19 @@ void GSevenPlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
   HighScore = app().prefs().getInt(HIGH_SCORE);
+  // Sounds and clips are read on first use: read them while the scene loads, so that no frame
+  // of a run touches a file.
+  AudioClips& clips = AudioClips::of(app());
+  if (AudioSource* s = RunSound.get()) clips.get(app(), s->clip);
+  for (const std::string& c : OtherSoundClips) clips.get(app(), c);
+}
+
+void GSevenPlayerController::Start() {
+  for (Animation* a : {HandAnimation.get(), FanceAnimator.get()})
+    if (a) {
+      if (!a->isPlaying()) a->play();
+      a->setEnabled(false);
+    }
 }
 
 void GSevenPlayerController::Update() {

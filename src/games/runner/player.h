@@ -45,6 +45,8 @@ class GSevenPlayerController : public PLC {
   bool IsSound = true;
 
   void Awake() override;
+  /// Readies the hands and the scenery at their first pose; they hold still until a run.
+  void Start() override;
   void Update() override;
   void OnTriggerEnter(Collider& other) override;
   /// Starts (or resumes) running: steering, scoring, the spawner, hands and steps.

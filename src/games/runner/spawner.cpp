@@ -85,6 +85,12 @@ void GSevenMover::Update() {
   o.setPosition(o.position() + Vec3(0, 0, -1) * (shared.Speed * world().time().deltaTime));
 }
 
+void GSevenSpin::Update() {
+  if (!GSevenSpawner::classWide(app()).AllowMove) return;
+  Object& o = object();
+  o.setRotation(angleAxis(DegreesPerSecond * world().time().deltaTime, kUp) * o.rotation());
+}
+
 void GSevenPace::Update() {
   GSevenSpawner* s = Spawner.get();
   const GSevenPlayerController* p = Player.get();

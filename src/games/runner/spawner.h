@@ -72,6 +72,14 @@ class GSevenMover : public Component {
   GZ_REFLECT(GSevenMover, Component)
 };
 
+/// Turns its object about world up while the movers move (a gem catching the light).
+class GSevenSpin : public Component {
+ public:
+  float DegreesPerSecond = 120;
+  void Update() override;
+  GZ_REFLECT(GSevenSpin, Component, DegreesPerSecond)
+};
+
 /// Raises the spawner's MoveSpeed with the player's score, from StartSpeed up to TopSpeed, so a
 /// run gets harder the longer it lasts; a new run (score 0) starts slow again.
 class GSevenPace : public Component {

@@ -56,7 +56,8 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
       }
       switch (phase) {
         case Countdown:
-          if (bot.shown("Game/MainMenu")) s.menu = t, phase = Menu;
+          // The panels wake with the scene and are put away in its first frame.
+          if (frame > 0 && bot.shown("Game/MainMenu")) s.menu = t, phase = Menu;
           break;
         case Menu:
           ok = bot.look("Game/MainMenu/Start");
