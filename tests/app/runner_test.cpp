@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -120,6 +121,38 @@ TEST_F(Runner, CommandLineErrorsAndPrefsDump) {
   const auto dump = test::runGazehub("prefs dump --prefs " + dir.file("p-prefs.sqlite"));
   ASSERT_EQ(dump.code, 0) << dump.output;
   EXPECT_EQ(json::parse(dump.output)["sample_taps"]["value"], 11);
+}
+
+// A dump only reads: a damaged or missing store is reported with a non-zero exit, and the
+// directory is left exactly as it was.
+TEST_F(Runner, PrefsDumpChangesNoFile) {
+  const std::string damaged = dir.write("damaged.sqlite", "volume=3\nname=player\n");
+  const std::string missing = dir.file("mistyped.sqlite");
+  auto listing = [&] {
+    std::string names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names += e.path().filename().string() + " ";
+    return names;
+  };
+  const std::string before = listing();
+  for (const auto& [path, says] : {std::pair{damaged, "damaged"}, std::pair{missing, "no preference store"}}) {
+    const auto r = test::runGazehub("prefs dump --prefs " + path);
+    EXPECT_NE(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find(path), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(says), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("{}"), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(readAll(damaged), "volume=3\nname=player\n");
+}
+
+TEST_F(Runner, QuietHidesProgressButNotErrors) {
+  const auto r = test::runGazehub("run Sample --frames 5 --quiet --prefs " + dir.file("no/such/dir/p.sqlite"));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("cannot open " + dir.file("no/such/dir/p.sqlite")), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("scene loaded"), std::string::npos) << r.output;
+  const auto loud = test::runGazehub("run Sample --frames 5 --prefs " + dir.file("p.sqlite"));
+  EXPECT_NE(loud.output.find("scene loaded: Sample"), std::string::npos) << loud.output;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Checked references to objects and components. A Ref reads as null once the object it points
-// into has been destroyed, so a field that outlives its target never dangles.
+// Checked references to objects and components. A Ref reads as null once its target has been
+// destroyed (a component destroyed on its own as well as one whose object went), so a field
+// that outlives its target never dangles.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@ namespace gz {
 
 class Object;
 
-/// Liveness slot of one object: its generation changes when the object is destroyed.
+/// Liveness slot of one object or component: its generation changes when the target is
+/// destroyed. Slots are owned by the World and outlive what they watch.
 struct LiveSlot {
   uint32_t generation = 1;
 };

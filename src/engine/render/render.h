@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "engine/ui/text_anchor.h"
 
 namespace gz {
 
@@ -173,19 +174,6 @@ class MeshRenderer : public Component {
   mutable const Model* model_ = nullptr;  // resolved for modelFile_ and modelNode_
   mutable std::string modelFile_, modelNode_;
   mutable size_t cachedCount_ = 0;
-};
-
-/// Where a text block sits relative to its object (3D text).
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
 };
 
 /// Text drawn in the world, readable from a camera looking along the object's +z.

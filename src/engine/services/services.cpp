@@ -28,13 +28,23 @@ static std::string jsonEscape(const std::string& s) {
   return out;
 }
 
+namespace {
+void keepLine(std::vector<std::string>& lines, std::string line) {
+  if (lines.size() >= Log::kKeep) lines.erase(lines.begin(), lines.begin() + Log::kKeep / 2);
+  lines.push_back(std::move(line));
+}
+}  // namespace
+
 void Log::info(const std::string& line) {
   if (!quiet_) std::fprintf(stderr, "%s\n", line.c_str());
-  if (lines_.size() >= kKeep) lines_.erase(lines_.begin(), lines_.begin() + kKeep / 2);
-  lines_.push_back(line);
+  keepLine(lines_, line);
 }
 
-void Log::error(const std::string& line) { info("error: " + line); }
+// Quiet hides progress, never a problem.
+void Log::error(const std::string& line) {
+  std::fprintf(stderr, "error: %s\n", line.c_str());
+  keepLine(lines_, "error: " + line);
+}
 
 long daysFromCivil(const Date& d) {
   // Howard Hinnant's days-from-civil, shifted so 0001-01-01 is day 0.

@@ -9,7 +9,8 @@
 
 namespace gz {
 
-/// The debug log: information lines to stderr (unless quiet) and to the run's log.
+/// The debug log: information lines to stderr (unless quiet), error lines to stderr always, and
+/// both to the run's log.
 class Log {
  public:
   void info(const std::string& line);

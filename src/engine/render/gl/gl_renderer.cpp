@@ -25,6 +25,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
+#include "engine/render/ui_painter.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
@@ -831,7 +832,7 @@ RenderSystem& RenderSystem::install(App& app, std::unique_ptr<RenderSystem> r) {
 void RenderSystem::uninstall(App& app) {
   if (RenderSystem* old = app.module<RenderSystem>()) {
     app.world().removeSubsystem(old);
-    app.installModule<RenderSystem>(nullptr);
+    app.removeModule<RenderSystem>();
   }
 }
 

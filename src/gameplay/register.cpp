@@ -1,9 +1,9 @@
-#include "game/register.h"
+#include "gameplay/register.h"
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
-#include "game/sample.h"
 #include "games/runner/game.h"
+#include "sample/sample.h"
 #include "hub/register_hub.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
