@@ -37,22 +37,27 @@ void GSevenPlayerController::Update() {
   const GSevenSpawnerShared& shared = GSevenSpawner::classWide(app());
   const float dt = world().time().deltaTime;
   if (IsScoring) {
-    ScoreKeeper += shared.Speed * dt;
-    Score = int(std::trunc(ScoreKeeper));
+    count(shared.Speed * dt);
     showScore(0);
   }
   if (MoveCommand) {
     // The count follows the distance the track has moved: behind the run-over panel the
     // runner may still steer, but a stopped track adds nothing.
-    if (shared.AllowMove) {
-      ScoreKeeper += shared.Speed * dt;
-      Score = int(std::trunc(ScoreKeeper));
-    }
+    if (shared.AllowMove) count(shared.Speed * dt);
     Object& o = object();
     Vec3 p = o.position();
     p.x = std::clamp(p.x + app().input().acceleration.x * Speed * dt, MoveRange.x, MoveRange.y);
     o.setPosition(p);
   }
+}
+
+void GSevenPlayerController::count(float distance) {
+  // Summed in double, so that ten seconds at 10 score 200 and not 199.99...: a float sum of
+  // frame steps falls short of whole numbers. A count set from outside is taken up.
+  if (ScoreKeeper != float(keeper_)) keeper_ = ScoreKeeper;
+  keeper_ += double(distance);
+  ScoreKeeper = float(keeper_);
+  Score = int(std::trunc(keeper_));
 }
 
 void GSevenPlayerController::showScore(size_t view) {

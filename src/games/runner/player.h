@@ -63,8 +63,10 @@ class GSevenPlayerController : public PLC {
 
  private:
   void runOver(Object& obstacle);
+  void count(float distance);
   void showScore(size_t view);
   void playClip(size_t index);
+  double keeper_ = 0;    // ScoreKeeper, summed without float rounding
   int shownScore_ = -1;  // what ScoreViews[0] shows now; -1 forces a refresh
 };
 
