@@ -44,8 +44,8 @@ TEST_P(RunnerDemo, TheDemoScriptPlaysThroughTheRealScene) {
   double continueAt = -1, homeAt = -1;
   for (const json& a : script) {
     if (!a.contains("look") || !a["look"].is_string()) continue;
-    if (a["look"] == "Game/GameOver/Continue") continueAt = a["at"];
-    if (a["look"] == "Game/GameOver/Home") homeAt = a["at"];
+    if (a["look"] == "Game/Player/GameOver/Continue") continueAt = a["at"];
+    if (a["look"] == "Game/Player/GameOver/Home") homeAt = a["at"];
   }
   ASSERT_GT(continueAt, 30) << "the demo loses, after a while";
   ASSERT_GT(homeAt, continueAt);
@@ -67,8 +67,8 @@ TEST_P(RunnerDemo, TheDemoScriptPlaysThroughTheRealScene) {
   const json paid = readJson(dir.file("paid.json"));
   const json end = readJson(dir.file("end.json"));
   ASSERT_TRUE(loss.is_object() && paid.is_object() && again.is_object() && end.is_object());
-  EXPECT_FALSE(find(paid, "Game/GameOver")["active"]);
-  for (const json* d : {&loss, &again}) EXPECT_TRUE(find(*d, "Game/GameOver")["active"]);
+  EXPECT_FALSE(find(paid, "Game/Player/GameOver")["active"]);
+  for (const json* d : {&loss, &again}) EXPECT_TRUE(find(*d, "Game/Player/GameOver")["active"]);
   const json& p1 = find(loss, "Game/Player")["components"]["GSevenPlayerController"];
   const json& p2 = find(again, "Game/Player")["components"]["GSevenPlayerController"];
   const json& g1 = find(loss, "Game")["components"]["GSevenGameController"];

@@ -66,11 +66,11 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
         case Run:
           ok = bot.steer(false);
           if (gc->GetGem() >= 5 && t > s.started + 30) phase = Crash;
-          if (bot.shown("Game/GameOver")) phase = Crash;
+          if (bot.shown("Game/Player/GameOver")) phase = Crash;
           break;
         case Crash:
         case CrashAgain:
-          if (!bot.shown("Game/GameOver")) {
+          if (!bot.shown("Game/Player/GameOver")) {
             ok = bot.steer(true);
             break;
           }
@@ -78,16 +78,16 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
           if (phase == Crash) {
             s.lost = t, s.scoreAtLoss = pc->Score, s.gemsAtLoss = gc->GetGem();
             s.bestAfterLoss = app->prefs().getInt("G7_High_Score");
-            ok = ok && bot.look("Game/GameOver/Continue");
+            ok = ok && bot.look("Game/Player/GameOver/Continue");
             phase = Continue;
           } else {
             s.lostAgain = t, s.scoreAtSecondLoss = pc->Score;
-            ok = ok && bot.look("Game/GameOver/Home");
+            ok = ok && bot.look("Game/Player/GameOver/Home");
             phase = Home;
           }
           break;
         case Continue:
-          if (!bot.shown("Game/GameOver")) {
+          if (!bot.shown("Game/Player/GameOver")) {
             s.continued = t, s.scoreAfterContinue = pc->Score, s.gemsAfterContinue = gc->GetGem();
             ok = bot.look("");
             phase = RunMore;
@@ -95,7 +95,7 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
           break;
         case RunMore:
           ok = bot.steer(false);
-          if (t > s.continued + 12 || bot.shown("Game/GameOver")) phase = CrashAgain;
+          if (t > s.continued + 12 || bot.shown("Game/Player/GameOver")) phase = CrashAgain;
           break;
         case Home:
           if (app->scenes().activeSceneName() == "Home") s.home = t, phase = Done;
