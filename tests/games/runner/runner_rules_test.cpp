@@ -282,6 +282,38 @@ TEST_F(LaneRunner, TheStartControlShowsOnceTheCountdownEnds) {
   EXPECT_FALSE(pointer->activeSelf());
 }
 
+TEST_F(LaneRunner, ThePaceRisesWithTheScoreUpToItsTop) {
+  GSevenPace* pace = nullptr;
+  {
+    World& w = app->world();
+    w.beginConstruct();
+    pace = spawner->object().add<GSevenPace>();
+    pace->Spawner = spawner;
+    pace->Player = pc;
+    pace->StartSpeed = 10;
+    pace->TopSpeed = 16;
+    pace->SpeedPerPoint = 0.01f;
+    w.endConstruct();
+  }
+  struct Case {
+    int score;
+    float speed;
+  };
+  game->StartGameButton();
+  for (const Case k : {Case{0, 10}, Case{300, 13}, Case{600, 16}, Case{5000, 16}}) {
+    SCOPED_TRACE(k.score);
+    pc->ScoreKeeper = float(k.score);
+    pc->Score = k.score;
+    frames(1);
+    EXPECT_NEAR(spawner->MoveSpeed, k.speed, 0.05f);
+  }
+  ahead(spawner->Obstacles, 0, 0.3f);
+  frames(3);
+  game->StartGameButton();  // a new run starts slow again
+  frames(2);
+  EXPECT_NEAR(spawner->MoveSpeed, 10, 0.01f);
+}
+
 TEST_F(LaneRunner, ScoreDownShowsOnBothLabels) {
   pc->Score = 30;
   pc->ScoreDown(12);

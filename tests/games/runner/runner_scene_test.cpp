@@ -9,6 +9,7 @@
 
 #include "app/boot.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/xr/xr.h"
 #include "games/runner/runner_bot.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +25,7 @@ struct Story {
   int scoreAtLoss = 0, scoreAfterContinue = 0, scoreAtSecondLoss = 0;
   int gemsAtLoss = 0, gemsAfterContinue = 0, bestAfterLoss = 0;
   double mostLeft = 0, mostRight = 0;
+  bool kitDuringRun = false;
 };
 
 class RunnerScene : public ::testing::TestWithParam<const char*> {
@@ -64,6 +66,7 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
           if (pc->IsScoring) s.started = t, ok = bot.look(""), phase = Run;
           break;
         case Run:
+          s.kitDuringRun = StereoKit::of(*app).running();
           ok = bot.steer(false);
           if (gc->GetGem() >= 5 && t > s.started + 30) phase = Crash;
           if (bot.shown("Game/Player/GameOver")) phase = Crash;
@@ -129,6 +132,9 @@ TEST_P(RunnerScene, CountdownRunCrashContinueAndHome) {
   EXPECT_GT(s.scoreAtSecondLoss, s.scoreAtLoss);
   ASSERT_GT(s.home, s.lostAgain);
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+  const bool stereo = std::string(GetParam()) == "7";
+  EXPECT_EQ(s.kitDuringRun, stereo) << "the headset kit draws the stereo variant only";
+  EXPECT_FALSE(StereoKit::of(*app).running()) << "stopped on the way home";
   EXPECT_EQ(app->prefs().getInt("G7_High_Score"), s.scoreAtSecondLoss);
   EXPECT_GT(s.mostRight - s.mostLeft, 1.5) << "it used both lanes";
   EXPECT_GE(s.mostLeft, -1.1f - 1e-4);
