@@ -66,6 +66,17 @@ void GSevenGameController::StopTutorial() {
   if (Object* t = Tutorial.get()) t->setActive(false);
 }
 
+void GSevenGemLabel::Update() {
+  const GMC* gmc = Gmc.get();
+  TextMesh* label = object().get<TextMesh>();
+  if (!gmc || !label) return;
+  const int gems = gmc->Gems - 420;
+  if (!first_ && gems == shown_) return;
+  first_ = false;
+  shown_ = gems;
+  label->text = std::to_string(gems);
+}
+
 void GSevenGameController::reflect(ClassBuilder<GSevenGameController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, FanceAnimator,
               Pointer, PointViewer, StarGamePlay, StartGameButton, ResumeGameButton, ExitButton,
@@ -79,6 +90,7 @@ void registerRunnerComponents(Registry& r) {
   r.add<GSevenMover>();
   r.add<GSevenPace>();
   r.add<GSevenSpin>();
+  r.add<GSevenGemLabel>();
 }
 
 }  // namespace gz

@@ -47,6 +47,19 @@ class GSevenGameController : public GMC {
   void run();
 };
 
+/// The wallet in the world, for the headset where the screen overlay cannot be read: shows
+/// the game master's shown gems on the TextMesh of its object whenever they change.
+class GSevenGemLabel : public Component {
+ public:
+  Ref<GMC> Gmc;
+  void Update() override;
+  GZ_REFLECT(GSevenGemLabel, Component, Gmc)
+
+ private:
+  int shown_ = -1;
+  bool first_ = true;
+};
+
 void registerRunnerComponents(Registry& r);
 
 }  // namespace gz

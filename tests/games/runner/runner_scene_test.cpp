@@ -24,6 +24,7 @@ struct Story {
   double menu = -1, started = -1, lost = -1, continued = -1, lostAgain = -1, home = -1;
   int scoreAtLoss = 0, scoreAfterContinue = 0, scoreAtSecondLoss = 0;
   int gemsAtLoss = 0, gemsAfterContinue = 0, bestAfterLoss = 0;
+  std::string gemLabelAtLoss;
   double mostLeft = 0, mostRight = 0;
   bool kitDuringRun = false;
 };
@@ -81,6 +82,7 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
           if (phase == Crash) {
             s.lost = t, s.scoreAtLoss = pc->Score, s.gemsAtLoss = gc->GetGem();
             s.bestAfterLoss = app->prefs().getInt("G7_High_Score");
+            s.gemLabelAtLoss = app->world().find("Game/Player/Hud/Gems")->get<TextMesh>()->text;
             ok = ok && bot.look("Game/Player/GameOver/Continue");
             phase = Continue;
           } else {
@@ -124,6 +126,7 @@ TEST_P(RunnerScene, CountdownRunCrashContinueAndHome) {
   ASSERT_GT(s.started, 8) << "3 s of gaze on the start control";
   ASSERT_GT(s.lost, s.started + 30) << "the bot survives the first half minute";
   EXPECT_GE(s.gemsAtLoss, 5);
+  EXPECT_EQ(s.gemLabelAtLoss, std::to_string(s.gemsAtLoss)) << "the wallet in the world";
   EXPECT_EQ(s.bestAfterLoss, s.scoreAtLoss);
   ASSERT_GT(s.continued, s.lost);
   EXPECT_EQ(s.gemsAfterContinue, s.gemsAtLoss - 5);
