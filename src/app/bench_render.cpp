@@ -195,8 +195,9 @@ void buildWorld(App& app) {
   }
 }
 
-/// Opens an offscreen 1280 x 720 renderer on app and builds the scene; null without GL.
-RenderSystem* openWith(App& app, const char* name, void (*build)(App&)) {
+}  // namespace
+
+RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&)) {
   app.screen().width = 1280;
   app.screen().height = 720;
   app.screen().orientation = Orientation::LandscapeLeft;
@@ -207,16 +208,18 @@ RenderSystem* openWith(App& app, const char* name, void (*build)(App&)) {
     return nullptr;
   }
   RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
-  build(app);
+  (build ? build : buildScene)(app);
   return &rs;
 }
+
+namespace {
 
 /// Draws the scene build makes at 1280 x 720 for 300 frames, after a warm-up.
 BenchResult drawBench(const char* name, void (*build)(App&)) {
   BenchResult r;
   {
     auto app = makeApp(benchOptions(name));
-    RenderSystem* installed = openWith(*app, name, build);
+    RenderSystem* installed = openRenderBench(*app, name, build);
     if (!installed) {
       r.name = name;
       r.extra = "skipped=no-gl";
@@ -240,10 +243,6 @@ BenchResult drawBench(const char* name, void (*build)(App&)) {
 }
 
 }  // namespace
-
-RenderSystem* openRenderBench(App& app, const char* name) {
-  return openWith(app, name, buildScene);
-}
 
 BenchResult benchWorld() {
   return drawBench("world", buildWorld);

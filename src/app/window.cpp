@@ -275,16 +275,14 @@ int runWindow(App& app, const WindowOptions& options) {
     rs.setSize(dw, dh);
     rs.overlay.reticle = wide;  // games: the gaze pointer sits at the centre of each view
     {
+      // The headset picker takes the help line's place while it is open.
       StereoKit* kit = app.module<StereoKit>();
       const bool picking = kit && kit->pickerOpen();
-      if (picking != showingPicker) {
+      const bool helpNow = helpLine.visible(seconds());
+      if (picking != showingPicker || helpNow != helpShown) {
         showingPicker = picking;
-        helpShown = false;
-        rs.overlay.help = picking ? pickerText(*kit) : std::string();
-      }
-      if (!picking && helpLine.visible(seconds()) != helpShown) {
-        helpShown = !helpShown;
-        rs.overlay.help = helpShown ? help : std::string();
+        helpShown = helpNow;
+        rs.overlay.help = picking ? pickerText(*kit) : helpShown ? help : std::string();
       }
     }
 

@@ -3,8 +3,10 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/runner/game.h"
-#include "sample/sample.h"
+#include "games/shooter/game.h"
+#include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
+#include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
 
@@ -16,6 +18,8 @@ void registerGameComponents(Registry& r) {
   registerVrComponents(r);
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
+  registerShooterComponents(r);
+  registerVantorComponents(r);
   registerRunnerComponents(r);
 }
 
