@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "engine/app.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/font.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
-#include "engine/ui/ui_system.h"
+#include "engine/render/ui_painter.h"
+#include "engine/ui/ui_walk.h"
 
 namespace gz {
 
@@ -45,7 +47,7 @@ void WorldQuads::build(const Camera& cam, QuadBatch& out) {
   for (ParticleSystem* p : rs.particles)
     if (p->particleCount() > 0) add(p->object(), 0, kParticles, p);
   for (TrailRenderer* t : rs.trails) add(t->object(), 0, kTrail, t);
-  for (Canvas* c : rs.canvases)
+  for (Canvas* c : UiScene::of(app_).canvases)
     if (c->renderMode == Canvas::RenderMode::WorldSpace && c->isActiveAndEnabled()) {
       bool nested = false;
       for (Object* p = c->object().parent(); p && !nested; p = p->parent())
@@ -57,6 +59,13 @@ void WorldQuads::build(const Camera& cam, QuadBatch& out) {
     return a.depth > b.depth;  // far first, so nearer things blend over them
   });
   const double now = app_.time().time;
+  // Blob shadows lie on the ground under everything else flat: drawn first.
+  for (BlobShadow* b : rs.shadows) {
+    Vec3 at;
+    float r, alpha;
+    if (drawnBy(cam, b->object()) && b->place(at, r, alpha))
+      out.softDisc(at, Vec3(r, 0, 0), Vec3(0, 0, r), Color{0.02f, 0.03f, 0.08f, alpha});
+  }
   for (const Item& it : items_) {
     switch (it.type) {
       case kText: {
