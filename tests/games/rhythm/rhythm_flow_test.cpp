@@ -171,3 +171,45 @@ TEST(RhythmDemos, BothDemosPlayThroughTheBinaryToTheHub) {
 
 }  // namespace
 }  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+TEST_F(RhythmScene, TheHubCardOpensEitherVariantAndPlayLeadsBackHome) {
+  open("Home");
+  until(0.2);
+  struct Visit {
+    bool stereo;
+    const char* scene;
+  } visits[] = {{false, "3.1"}, {true, "3"}};
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.scene);
+    find("Canvas/DailyBonusDialog")->setActive(false);
+    find("Canvas/StartPage")->setActive(false);
+    HomeController* home = find("Canvas/Home")->get<HomeController>();
+    home->PlayFreeButtonAction("3");
+    ASSERT_TRUE(shown("Canvas/OpenWithDialog"));
+    if (v.stereo)
+      home->LoadCardboardScene();
+    else
+      home->LoadScene();
+    const double t0 = app->time().time;
+    while (app->scenes().activeSceneName() == "Home" && app->time().time < t0 + 5) app->frame(kDt);
+    ASSERT_EQ(app->scenes().activeSceneName(), v.scene);
+    EXPECT_EQ(AllMaster::master(*app)->SDK, v.stereo ? 0 : 1);
+    until(app->time().time + 5.5);
+    ASSERT_TRUE(shown("Game/MainMenu"));
+    game().StartGameButton(false);
+    until(app->time().time + 5);
+    EXPECT_GT(spawner().SpawnEvents, 2) << "the boxes come";
+    game().ExitButton();
+    app->frame(kDt);
+    ASSERT_EQ(app->scenes().activeSceneName(), "Home");
+    EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+    app->frame(kDt);
+    EXPECT_TRUE(shown("Canvas/HomePage"));
+  }
+}
+
+}  // namespace
+}  // namespace gz::test
