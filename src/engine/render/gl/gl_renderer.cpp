@@ -806,7 +806,9 @@ void GlRenderer::render() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   overlayBatch_.clear();
-  painter_.paintOverlay(w_, h_, overlayBatch_);
+  // Screen-space canvases cannot be seen through the lenses: while the kit draws both eyes,
+  // only its own marks go over them (the games put what must be read into the world).
+  if (!stereoCam) painter_.paintOverlay(w_, h_, overlayBatch_);
   if (stereoCam) drawStereoIcons();
   drawFrontEnd();
   drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));
