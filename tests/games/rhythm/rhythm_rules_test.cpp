@@ -221,3 +221,34 @@ TEST_F(RhythmRules, SteeringFollowsTheTiltWithinMoveRange) {
 
 }  // namespace
 }  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+TEST_F(RhythmScene, TheGemComesBackEveryThirtyToAHundredSeconds) {
+  open("3.1");
+  until(0.1);
+  GThreeGemSpawner& g = *find("Game/GemSpawner")->get<GThreeGemSpawner>();
+  Object* gem = find("Game/Gem");
+  EXPECT_TRUE(approxEqual(g.GemPosition, Vec3(0, 1.2f, 30)));
+  std::vector<float> gaps;
+  for (int round = 0; round < 4; ++round) {
+    const float gap = g.SpawnGap;
+    EXPECT_GE(gap, GThreeGemSpawner::kMinGap);
+    EXPECT_LE(gap, GThreeGemSpawner::kMaxGap);
+    gaps.push_back(gap);
+    // Moved off and hidden, as a pickup that got past would leave it.
+    gem->setActive(false);
+    gem->setPosition(Vec3(0, 1.2f, -20));
+    until(app->time().time + (gap - g.Timer) - 0.1);
+    EXPECT_FALSE(gem->activeSelf()) << "not before its time";
+    until(app->time().time + 0.2);
+    EXPECT_TRUE(gem->activeSelf());
+    EXPECT_TRUE(approxEqual(gem->position(), g.GemPosition));
+    EXPECT_LT(g.Timer, 0.2f);
+  }
+  EXPECT_NE(gaps[0], gaps[1]) << "a new gap is drawn each time";
+}
+
+}  // namespace
+}  // namespace gz::test
