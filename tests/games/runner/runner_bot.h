@@ -20,7 +20,10 @@ namespace gz::test {
 
 class RunnerBot {
  public:
-  explicit RunnerBot(App& app, float dt = 1.0f / 60) : app_(app), dt_(dt) {}
+  /// reaction: seconds a person takes to see the next wall or gem and pick a lane (a
+  /// first-time player; the scene test asks it to survive the first half minute).
+  explicit RunnerBot(App& app, double reaction = 0.5, float dt = 1.0f / 60)
+      : app_(app), dt_(dt), reaction_(reaction) {}
 
   bool act(InputAction a) {
     a.at = std::round((app_.time().time + dt_ / 2) * 1000) / 1000;
@@ -71,7 +74,9 @@ class RunnerBot {
         if (!o || !o->activeSelf() || o->position().z < me.z - 0.6f) continue;
         if (!next || o->position().z < next->position().z) next = o;
       }
-    if (next && next->position().z - me.z < 30) {
+    const double now = app_.time().time;
+    if (next != seen_) seen_ = next, seenAt_ = now;  // a new thing ahead: take it in first
+    if (next && now >= seenAt_ + reaction_ && next->position().z - me.z < 30) {
       const float lane = next->position().x;
       const bool wall = next->compareTag("enemy");
       target_ = wall && !crash ? -lane : lane;
@@ -119,6 +124,9 @@ class RunnerBot {
   App& app_;
   float dt_;
   std::string looking_;
+  double reaction_;
+  const Object* seen_ = nullptr;
+  double seenAt_ = 0;
   float tilt_ = 0;
   float target_ = 0;
   std::vector<InputAction> actions_;
