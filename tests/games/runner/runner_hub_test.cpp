@@ -49,6 +49,13 @@ TEST(LaneRunnerHub, TheCardLaunchesTheFlatVariantAndTheBackKeyReturns) {
     app->frame(1.0f / 60);
     EXPECT_TRUE(shown("Canvas/HomePage"));
   }
+  int starts = 0;
+  for (const Analytics::Event& e : app->analytics().events())
+    if (e.name == "level_start") {
+      EXPECT_EQ(e.value, "Olvane");
+      ++starts;
+    }
+  EXPECT_EQ(starts, 2) << "the runner's slot, once per visit";
 }
 
 }  // namespace
