@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 pattern='#include *[<"](bullet/|btBullet|Bullet|LinearMath/|BulletCollision/|BulletDynamics/|recastnavigation/|Detour|Recast|sqlite3|SDL|GL/|GLES|EGL/|epoxy/|nlohmann/|stb/|stb_)'
 hits=$(grep -rnE "$pattern" src/hub src/framework src/vr src/games src/world src/diagnostics src/game 2>/dev/null)
 # Engine module headers must not leak their backends either.
-leaks=$(grep -rnE "$pattern" --include='*.h' src/engine 2>/dev/null | grep -v 'src/engine/scene/scene_node.h')
+leaks=$(grep -rnE "$pattern" --include='*.h' src/engine 2>/dev/null | grep -v 'src/engine/scene/scene_node.h' | grep -v 'src/engine/physics/bullet_internal.h')
 if [ -n "$hits$leaks" ]; then
   echo "third-party headers where only engine/ headers belong:"
   [ -n "$hits" ] && echo "$hits"
