@@ -53,6 +53,11 @@ BenchResult benchRender();   // render: a game-sized scene at 1280x720, two came
 BenchResult benchStereo();   // stereo: the render scene through the headset kit, lens-corrected
 
 class App;
+class RenderSystem;
+/// Sets app up as the render case does: a 1280 x 720 landscape screen, an offscreen renderer
+/// and the case's scene (props, lights, text, particles, a canvas, two split cameras).
+/// Returns the renderer, or null (with the reason on stderr) without GL.
+RenderSystem* openRenderBench(App& app, const char* name);
 /// The render case's scene (props, lights, text, particles, a canvas, two split cameras).
 void buildRenderBenchScene(App& app);
 

@@ -233,6 +233,21 @@ BenchResult drawBench(const char* name, void (*build)(App&)) {
 
 void buildRenderBenchScene(App& app) { buildScene(app); }
 
+RenderSystem* openRenderBench(App& app, const char* name) {
+  app.screen().width = 1280;
+  app.screen().height = 720;
+  app.screen().orientation = Orientation::LandscapeLeft;
+  std::string error;
+  auto renderer = RenderSystem::createOffscreen(app, 1280, 720, error);
+  if (!renderer) {
+    std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
+    return nullptr;
+  }
+  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
+  buildScene(app);
+  return &rs;
+}
+
 BenchResult benchWorld() {
   return drawBench("world", buildWorld);
 }
