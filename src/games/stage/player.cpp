@@ -27,6 +27,11 @@ void setNumber(TextMesh* t, int v) {
 
 void GSixPlayerController::Awake() {
   InitializeVrCam();
+  // The clips are made while the scene loads, not at the first take-off or crash.
+  AudioClips& clips = AudioClips::of(app());
+  for (const auto* list : {&Musics, &OtherSounds})
+    for (const std::string& name : *list) clips.get(app(), name);
+  if (AudioSource* hum = EngineSound.get()) clips.get(app(), hum->clip);
 }
 
 void GSixPlayerController::Start() {
