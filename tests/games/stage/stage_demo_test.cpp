@@ -71,7 +71,9 @@ TEST_P(StageDemo, TheDemoScriptPlaysThroughTheRealScene) {
   const json& pilot2 = object(again, "Game/Player")["components"]["GSixPlayerController"];
   EXPECT_FALSE(pilot2["GameRunning"].get<bool>());
   EXPECT_GT(pilot2["Score"].get<float>(), pilot1["Score"].get<float>()) << "continued";
-  EXPECT_EQ(pilot2["gems"].get<int>(), pilot1["gems"].get<int>() - 5);
+  EXPECT_GE(pilot2["gems"].get<int>(), pilot1["gems"].get<int>() - 5) << "paid 5, then rings";
+  EXPECT_LT(pilot2["gems"].get<int>(), pilot1["gems"].get<int>());
+  EXPECT_EQ(again["prefs"]["G_2_GMS"]["value"], pilot2["gems"]);
 
   const json end = readJson(dir.file("end.json"));
   ASSERT_TRUE(end.is_object());

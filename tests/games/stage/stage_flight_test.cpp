@@ -202,8 +202,8 @@ TEST_F(StageFlight, TiltSlidesAndRollsTheCraftAndTheCameraStaysWithIt) {
   EXPECT_GT(craft().x - before.x, 5) << "tilting right slides right";
   EXPECT_NEAR(body().velocity().z, 24, 0.01f) << "steering never changes the forward speed";
   const float roll = eulerAngles(pc->object().rotation()).z;
-  EXPECT_NEAR(roll, 360 - 6, 0.01f) << "player roll: 0.4 x 0.3 x -50 degrees";
-  EXPECT_NEAR(eulerAngles(pc->AirCraft->rotation()).z, 360 - 21.6f, 0.01f);
+  EXPECT_NEAR(roll, 360 - 3.75f, 0.01f) << "player roll: 0.25 x 0.3 x -50 degrees";
+  EXPECT_NEAR(eulerAngles(pc->AirCraft->rotation()).z, 360 - 13.5f, 0.01f);
   app->input().acceleration = Vec3(5, 0, 0);  // far past the clamps
   frames(5);
   EXPECT_NEAR(eulerAngles(pc->object().rotation()).z, 360 - 35, 0.01f);

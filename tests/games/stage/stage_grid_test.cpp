@@ -176,3 +176,43 @@ TEST_F(StageGrid, LayoutsStayInTheirBoxesAndAboutOneCellInFiveShowsARing) {
 
 }  // namespace
 }  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+void collect(Object* o, std::vector<Object*>& out) {
+  out.push_back(o);
+  for (Object* c : o->children()) collect(c, out);
+}
+
+TEST_F(StageGrid, FiveMinutesOfFlightStayNearTheOriginAndMakeNothing) {
+  open("6.1");
+  clearPillars();
+  toMenu();
+  gc->StartGame();
+  frames(2);
+  std::vector<Object*> atStart;
+  for (Object* r : app->world().roots()) collect(r, atStart);
+  float farthest = 0;
+  for (int s = 0; s < 300; ++s) {
+    // Weaves across the side limits both ways.
+    app->input().acceleration = Vec3((s / 20) % 2 ? -0.35f : 0.35f, 0, -1);
+    frames(60);
+    for (Object* r : app->world().roots()) {
+      std::vector<Object*> all;
+      collect(r, all);
+      for (Object* o : all) {
+        const Vec3 p = o->position();
+        farthest = std::max({farthest, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+      }
+    }
+  }
+  EXPECT_TRUE(pc->GameRunning);
+  EXPECT_LT(farthest, 260) << "the stage and the craft stay within the grid";
+  std::vector<Object*> atEnd;
+  for (Object* r : app->world().roots()) collect(r, atEnd);
+  EXPECT_EQ(atEnd, atStart) << "no object made or lost in flight";
+}
+
+}  // namespace
+}  // namespace gz::test
