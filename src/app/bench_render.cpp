@@ -195,24 +195,37 @@ void buildWorld(App& app) {
   }
 }
 
-/// Draws the scene buildScene makes at 1280 x 720 for 300 frames, after a warm-up.
+}  // namespace
+
+RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&)) {
+  app.screen().width = 1280;
+  app.screen().height = 720;
+  app.screen().orientation = Orientation::LandscapeLeft;
+  std::string error;
+  auto renderer = RenderSystem::createOffscreen(app, 1280, 720, error);
+  if (!renderer) {
+    std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
+    return nullptr;
+  }
+  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
+  (build ? build : buildScene)(app);
+  return &rs;
+}
+
+namespace {
+
+/// Draws the scene build makes at 1280 x 720 for 300 frames, after a warm-up.
 BenchResult drawBench(const char* name, void (*build)(App&)) {
   BenchResult r;
   {
     auto app = makeApp(benchOptions(name));
-    app->screen().width = 1280;
-    app->screen().height = 720;
-    app->screen().orientation = Orientation::LandscapeLeft;
-    std::string error;
-    auto renderer = RenderSystem::createOffscreen(*app, 1280, 720, error);
-    if (!renderer) {
+    RenderSystem* installed = openRenderBench(*app, name, build);
+    if (!installed) {
       r.name = name;
       r.extra = "skipped=no-gl";
-      std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
       return r;
     }
-    RenderSystem& rs = RenderSystem::install(*app, std::move(renderer));
-    build(*app);
+    RenderSystem& rs = *installed;
     // Each frame waits for the GPU, as a presented frame would.
     auto frame = [&] {
       app->frame(1.0f / 60);
@@ -230,23 +243,6 @@ BenchResult drawBench(const char* name, void (*build)(App&)) {
 }
 
 }  // namespace
-
-void buildRenderBenchScene(App& app) { buildScene(app); }
-
-RenderSystem* openRenderBench(App& app, const char* name) {
-  app.screen().width = 1280;
-  app.screen().height = 720;
-  app.screen().orientation = Orientation::LandscapeLeft;
-  std::string error;
-  auto renderer = RenderSystem::createOffscreen(app, 1280, 720, error);
-  if (!renderer) {
-    std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
-    return nullptr;
-  }
-  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
-  buildScene(app);
-  return &rs;
-}
 
 BenchResult benchWorld() {
   return drawBench("world", buildWorld);

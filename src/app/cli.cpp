@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/bench.h"
-#include "app/demo.h"
 #include "app/boot.h"
+#include "app/demo.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/scene/scene_manager.h"
@@ -22,7 +22,8 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  gazehub                      play, in a window (hub first); headless demo without a display\n"
+    "  gazehub                      play, in a window (hub first); headless demo without a "
+    "display\n"
     "  gazehub play [SCENE]         same, starting in SCENE\n"
     "  gazehub run SCENE [options]  headless, deterministic\n"
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
@@ -106,19 +107,30 @@ int cmdPrefs(int argc, char** argv) {
   if (argc < 1 || std::strcmp(argv[0], "dump") != 0) return usageError("prefs knows: dump");
   AppOptions o;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc) o.prefsPath = argv[++i];
-    else return usageError(std::string("unknown option ") + argv[i]);
+    if (std::strcmp(argv[i], "--prefs") == 0 && i + 1 < argc)
+      o.prefsPath = argv[++i];
+    else
+      return usageError(std::string("unknown option ") + argv[i]);
   }
+  // A dump only looks: a missing or damaged store is reported, never created or moved aside.
   Prefs prefs;
-  Log log;
-  log.setQuiet(false);
-  prefs.open(o.prefsPath.empty() ? Prefs::defaultPath() : o.prefsPath, &log);
+  std::string error;
+  if (!prefs.openReadOnly(o.prefsPath.empty() ? Prefs::defaultPath(false) : o.prefsPath, error)) {
+    std::cerr << "gazehub prefs dump: " << error << "\n";
+    return 1;
+  }
   nlohmann::json j = nlohmann::json::object();
   for (const Prefs::Entry& e : prefs.all()) {
     switch (e.type) {
-      case Prefs::Type::Int: j[e.key] = {{"type", "int"}, {"value", e.i}}; break;
-      case Prefs::Type::Float: j[e.key] = {{"type", "float"}, {"value", e.f}}; break;
-      case Prefs::Type::String: j[e.key] = {{"type", "string"}, {"value", e.s}}; break;
+      case Prefs::Type::Int:
+        j[e.key] = {{"type", "int"}, {"value", e.i}};
+        break;
+      case Prefs::Type::Float:
+        j[e.key] = {{"type", "float"}, {"value", e.f}};
+        break;
+      case Prefs::Type::String:
+        j[e.key] = {{"type", "string"}, {"value", e.s}};
+        break;
     }
   }
   std::cout << j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
@@ -201,7 +213,8 @@ int cmdPlay(const std::string& scene) {
   }
   // No display: say so, play a short headless demo and render a tour of the scenes offscreen.
   std::cout << "gazehub: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so here is a\n"
-               "headless demo of \"" << scene << "\" instead; use `gazehub run` to script one.\n";
+               "headless demo of \""
+            << scene << "\" instead; use `gazehub run` to script one.\n";
   RunOptions o;
   o.scene = scene;
   o.frames = 600;
@@ -213,7 +226,8 @@ int cmdPlay(const std::string& scene) {
     o.dumpPath = dir + "/" + scene + "-dump.json";
     // A scripted demo must not spend the player's own bonuses: it gets a store of its own.
     o.prefsPath = dir + "/demo-prefs.sqlite";
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(o.prefsPath + suffix, ec);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(o.prefsPath + suffix, ec);
   }
   AppOptions ao;
   const std::string demo = findAssetDir("") + "/demo/" + scene + ".json";

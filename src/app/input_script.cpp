@@ -1,6 +1,9 @@
 #include "app/input_script.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/app.h"
@@ -14,16 +17,38 @@ using nlohmann::json;
 
 namespace {
 
-bool readNumbers(const json& v, float* out, size_t n) {
-  if (!v.is_array() || v.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!v[i].is_number()) return false;
-    out[i] = v[i].get<float>();
-  }
+// A JSON number as a float, refusing what a float cannot hold (converting it would be undefined).
+bool toFloat(const json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return false;
+  out = float(d);
   return true;
 }
 
-const char* kVerbs[] = {"key", "accel", "gyro", "tap", "look", "call", "trigger", "gear", "close", "dump"};
+bool readNumbers(const json& v, float* out, size_t n) {
+  if (!v.is_array() || v.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!toFloat(v[i], out[i])) return false;
+  return true;
+}
+
+// Reads an integer argument; false when it does not fit the 32 bits operations take.
+bool toInt32(const json& v, int& out) {
+  if (v.is_number_unsigned()) {
+    if (v.get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())) return false;
+    out = int(v.get<uint64_t>());
+    return true;
+  }
+  const int64_t i = v.get<int64_t>();
+  if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+    return false;
+  out = int(i);
+  return true;
+}
+
+const char* kVerbs[] = {"key",  "accel",   "gyro", "tap",   "look",
+                        "call", "trigger", "gear", "close", "dump"};
 
 std::string parseOne(const json& j, InputAction& a) {
   if (!j.is_object()) return "an action is a JSON object";
@@ -32,7 +57,8 @@ std::string parseOne(const json& j, InputAction& a) {
   if (a.at < 0) return "\"at\" cannot be negative";
   int verbs = 0;
   for (const char* v : kVerbs) verbs += j.contains(v) ? 1 : 0;
-  if (verbs != 1) return "needs exactly one of key, accel, gyro, tap, look, call, trigger, gear, close, dump";
+  if (verbs != 1)
+    return "needs exactly one of key, accel, gyro, tap, look, call, trigger, gear, close, dump";
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     bool known = k == "at" || k == "down" || k == "arg";
@@ -41,8 +67,10 @@ std::string parseOne(const json& j, InputAction& a) {
   }
   if (j.contains("key")) {
     a.verb = InputAction::Verb::Key;
-    if (!j["key"].is_string() || j["key"].get<std::string>().empty()) return "\"key\" is a key name";
-    if (!j.contains("down") || !j["down"].is_boolean()) return "a key action needs \"down\": true or false";
+    if (!j["key"].is_string() || j["key"].get<std::string>().empty())
+      return "\"key\" is a key name";
+    if (!j.contains("down") || !j["down"].is_boolean())
+      return "a key action needs \"down\": true or false";
     a.text = j["key"].get<std::string>();
     a.flag = j["down"].get<bool>();
   } else if (j.contains("accel")) {
@@ -54,17 +82,22 @@ std::string parseOne(const json& j, InputAction& a) {
     a.verb = InputAction::Verb::Gyro;
     float v[4];
     if (!readNumbers(j["gyro"], v, 4)) return "\"gyro\" is a quaternion [x, y, z, w]";
-    if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] < 1e-8f) return "\"gyro\" cannot be zero";
+    if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] < 1e-8f)
+      return "\"gyro\" cannot be zero";
     a.quat = normalize(quat(v[0], v[1], v[2], v[3]));
   } else if (j.contains("tap")) {
     a.verb = InputAction::Verb::Tap;
-    if (!j["tap"].is_string() || j["tap"].get<std::string>().empty()) return "\"tap\" is an object path";
+    if (!j["tap"].is_string() || j["tap"].get<std::string>().empty())
+      return "\"tap\" is an object path";
     a.text = j["tap"].get<std::string>();
   } else if (j.contains("look")) {
     a.verb = InputAction::Verb::Look;
-    if (j["look"].is_null()) a.lookOff = true;
-    else if (j["look"].is_string() && !j["look"].get<std::string>().empty()) a.text = j["look"].get<std::string>();
-    else return "\"look\" is an object path or null";
+    if (j["look"].is_null())
+      a.lookOff = true;
+    else if (j["look"].is_string() && !j["look"].get<std::string>().empty())
+      a.text = j["look"].get<std::string>();
+    else
+      return "\"look\" is an object path or null";
   } else if (j.contains("call")) {
     a.verb = InputAction::Verb::Call;
     if (!j["call"].is_string()) return "\"call\" is \"Path#Component.Operation\"";
@@ -74,11 +107,20 @@ std::string parseOne(const json& j, InputAction& a) {
       return "\"call\" is \"Path#Component.Operation\"";
     if (j.contains("arg")) {
       const json& v = j["arg"];
-      if (v.is_boolean()) a.arg = Arg::ofBool(v.get<bool>());
-      else if (v.is_number_integer()) a.arg = Arg::ofInt(int(v.get<int64_t>()));
-      else if (v.is_number()) a.arg = Arg::ofFloat(v.get<float>());
-      else if (v.is_string()) a.arg = Arg::ofString(v.get<std::string>());
-      else if (!v.is_null()) return "\"arg\" is a number, a boolean or a string";
+      if (v.is_boolean())
+        a.arg = Arg::ofBool(v.get<bool>());
+      else if (v.is_number_integer()) {
+        int i = 0;
+        if (!toInt32(v, i)) return "\"arg\" " + v.dump() + " does not fit a 32-bit integer";
+        a.arg = Arg::ofInt(i);
+      } else if (v.is_number()) {
+        float f = 0;
+        if (!toFloat(v, f)) return "\"arg\" " + v.dump() + " is too large for a float";
+        a.arg = Arg::ofFloat(f);
+      } else if (v.is_string())
+        a.arg = Arg::ofString(v.get<std::string>());
+      else if (!v.is_null())
+        return "\"arg\" is a number, a boolean or a string";
     }
   } else if (j.contains("trigger")) {
     a.verb = InputAction::Verb::Trigger;
@@ -94,11 +136,14 @@ std::string parseOne(const json& j, InputAction& a) {
     a.flag = j["close"].get<bool>();
   } else if (j.contains("dump")) {
     a.verb = InputAction::Verb::Dump;
-    if (!j["dump"].is_string() || j["dump"].get<std::string>().empty()) return "\"dump\" is a file name";
+    if (!j["dump"].is_string() || j["dump"].get<std::string>().empty())
+      return "\"dump\" is a file name";
     a.text = j["dump"].get<std::string>();
   }
-  if (j.contains("down") && a.verb != InputAction::Verb::Key) return "\"down\" belongs to key actions";
-  if (j.contains("arg") && a.verb != InputAction::Verb::Call) return "\"arg\" belongs to call actions";
+  if (j.contains("down") && a.verb != InputAction::Verb::Key)
+    return "\"down\" belongs to key actions";
+  if (j.contains("arg") && a.verb != InputAction::Verb::Call)
+    return "\"arg\" belongs to call actions";
   return "";
 }
 
@@ -106,7 +151,8 @@ std::string parseOne(const json& j, InputAction& a) {
 bool convertArg(const OpInfo& op, const std::optional<Arg>& given, Arg& out, std::string& error) {
   const Arg::Kind want = op.arg;
   if (want == Arg::Kind::None) {
-    if (given && given->kind != Arg::Kind::None) return error = op.name + " takes no argument", false;
+    if (given && given->kind != Arg::Kind::None)
+      return error = op.name + " takes no argument", false;
     out = Arg::none();
     return true;
   }
@@ -175,16 +221,26 @@ bool parseInputScript(const std::string& text, std::vector<InputAction>& out, st
 
 std::string describeAction(const InputAction& a) {
   switch (a.verb) {
-    case InputAction::Verb::Key: return "key " + a.text + (a.flag ? " down" : " up");
-    case InputAction::Verb::Accel: return "accelerometer set";
-    case InputAction::Verb::Gyro: return "gyroscope attitude set";
-    case InputAction::Verb::Tap: return "tap " + a.text;
-    case InputAction::Verb::Look: return a.lookOff ? "look: released" : "look at " + a.text;
-    case InputAction::Verb::Call: return "call " + a.text;
-    case InputAction::Verb::Trigger: return a.flag ? "trigger held" : "trigger released";
-    case InputAction::Verb::Gear: return "gear button";
-    case InputAction::Verb::Close: return "close button";
-    case InputAction::Verb::Dump: return "dump to " + a.text;
+    case InputAction::Verb::Key:
+      return "key " + a.text + (a.flag ? " down" : " up");
+    case InputAction::Verb::Accel:
+      return "accelerometer set";
+    case InputAction::Verb::Gyro:
+      return "gyroscope attitude set";
+    case InputAction::Verb::Tap:
+      return "tap " + a.text;
+    case InputAction::Verb::Look:
+      return a.lookOff ? "look: released" : "look at " + a.text;
+    case InputAction::Verb::Call:
+      return "call " + a.text;
+    case InputAction::Verb::Trigger:
+      return a.flag ? "trigger held" : "trigger released";
+    case InputAction::Verb::Gear:
+      return "gear button";
+    case InputAction::Verb::Close:
+      return "close button";
+    case InputAction::Verb::Dump:
+      return "dump to " + a.text;
   }
   return "?";
 }
@@ -193,18 +249,31 @@ bool applyInputAction(App& app, const InputAction& a, std::string& error) {
   Input& in = app.input();
   World& w = app.world();
   switch (a.verb) {
-    case InputAction::Verb::Key: in.setKey(a.text, a.flag); return true;
-    case InputAction::Verb::Accel: in.acceleration = a.vec; return true;
-    case InputAction::Verb::Gyro: in.attitude = a.quat; return true;
-    case InputAction::Verb::Trigger: in.trigger = a.flag; return true;
-    case InputAction::Verb::Gear: in.gearPressed = a.flag; return true;
-    case InputAction::Verb::Close: in.closePressed = a.flag; return true;
+    case InputAction::Verb::Key:
+      in.setKey(a.text, a.flag);
+      return true;
+    case InputAction::Verb::Accel:
+      in.acceleration = a.vec;
+      return true;
+    case InputAction::Verb::Gyro:
+      in.attitude = a.quat;
+      return true;
+    case InputAction::Verb::Trigger:
+      in.trigger = a.flag;
+      return true;
+    case InputAction::Verb::Gear:
+      in.gearPressed = a.flag;
+      return true;
+    case InputAction::Verb::Close:
+      in.closePressed = a.flag;
+      return true;
     case InputAction::Verb::Tap: {
       Object* o = w.find(a.text);
       if (!o) return error = "tap: no object \"" + a.text + "\"", false;
       for (auto& c : o->components())
         if (auto* t = dynamic_cast<Tappable*>(c.get())) {
-          if (!o->activeInHierarchy()) return error = "tap: \"" + a.text + "\" is not active", false;
+          if (!o->activeInHierarchy())
+            return error = "tap: \"" + a.text + "\" is not active", false;
           // A tap selects the control first, as a touch does.
           app.shared<UiState>().selected = Ref<Object>(o);
           t->OnTap();

@@ -66,13 +66,6 @@ void AllMaster::SetLanguage(int language) {
   app().prefs().flush();
 }
 
-void AllMaster::reflect(ClassBuilder<AllMaster>& c) {
-  c.field("GS", &AllMaster::GS)
-      .field("Language", &AllMaster::Language)
-      .field("SDK", &AllMaster::SDK)
-      .op("SetLanguage", &AllMaster::SetLanguage);
-}
-
 void LocalizedLabel::OnEnable() {
   AllMaster* m = AllMaster::master(app());
   if (!m || m->table().Text.empty()) return;  // no table: the scene's own text stays
@@ -88,10 +81,6 @@ void LocalizedLabel::OnEnable() {
   const std::string& font = richText() ? m->GetFontAsset(TextNumber) : m->GetFont(TextNumber);
   if (!show(font, m->GetText(TextNumber)))
     app().log().error(classInfo().name + " on " + object().path() + ": no text component to drive");
-}
-
-void LocalizedLabel::reflect(ClassBuilder<LocalizedLabel>& c) {
-  c.field("TextNumber", &LocalizedLabel::TextNumber);
 }
 
 namespace {
@@ -111,39 +100,23 @@ void LocalizeText::Awake() {
 bool LocalizeText::show(const std::string& font, const std::string& text) {
   return put(TextView.get(), font, text);
 }
-void LocalizeText::reflect(ClassBuilder<LocalizeText>& c) {
-  c.field("TextView", &LocalizeText::TextView);
-}
-
 void LocalizeTextPro::Awake() {
   if (!TextView) TextView = object().get<TextMesh>();
 }
 bool LocalizeTextPro::show(const std::string& font, const std::string& text) {
   return put(TextView.get(), font, text);
 }
-void LocalizeTextPro::reflect(ClassBuilder<LocalizeTextPro>& c) {
-  c.field("TextView", &LocalizeTextPro::TextView);
-}
-
 void LocalizeTextProUI::Awake() {
   if (!TextView) TextView = object().get<Text>();
 }
 bool LocalizeTextProUI::show(const std::string& font, const std::string& text) {
   return put(TextView.get(), font, text);
 }
-void LocalizeTextProUI::reflect(ClassBuilder<LocalizeTextProUI>& c) {
-  c.field("TextView", &LocalizeTextProUI::TextView);
-}
-
 void ShowHide::Show() {
   object().setActive(true);
 }
 void ShowHide::Hide() {
   object().setActive(false);
-}
-
-void ShowHide::reflect(ClassBuilder<ShowHide>& c) {
-  c.op("Show", &ShowHide::Show).op("Hide", &ShowHide::Hide);
 }
 
 }  // namespace gz

@@ -50,7 +50,7 @@ class AllMaster : public Component {
   /// The live master, or null when no scene has made one yet.
   static AllMaster* master(App& app);
 
-  static void reflect(ClassBuilder<AllMaster>& c);
+  GZ_REFLECT(AllMaster, Component, GS, Language, SDK, SetLanguage)
 
  private:
   const data* entry(int text_number) const;
@@ -65,7 +65,7 @@ class LocalizedLabel : public Component {
   int TextNumber = 0;
 
   void OnEnable() override;
-  static void reflect(ClassBuilder<LocalizedLabel>& c);
+  GZ_REFLECT(LocalizedLabel, Component, TextNumber)
 
  protected:
   /// True for the rich-text kinds, which take the entry's fontAsset.
@@ -79,7 +79,7 @@ class LocalizeText : public LocalizedLabel {
  public:
   Ref<Text> TextView;
   void Awake() override;
-  static void reflect(ClassBuilder<LocalizeText>& c);
+  GZ_REFLECT(LocalizeText, LocalizedLabel, TextView)
 
  protected:
   bool richText() const override { return false; }
@@ -91,7 +91,7 @@ class LocalizeTextPro : public LocalizedLabel {
  public:
   Ref<TextMesh> TextView;
   void Awake() override;
-  static void reflect(ClassBuilder<LocalizeTextPro>& c);
+  GZ_REFLECT(LocalizeTextPro, LocalizedLabel, TextView)
 
  protected:
   bool richText() const override { return true; }
@@ -103,7 +103,7 @@ class LocalizeTextProUI : public LocalizedLabel {
  public:
   Ref<Text> TextView;
   void Awake() override;
-  static void reflect(ClassBuilder<LocalizeTextProUI>& c);
+  GZ_REFLECT(LocalizeTextProUI, LocalizedLabel, TextView)
 
  protected:
   bool richText() const override { return true; }
@@ -116,7 +116,7 @@ class ShowHide : public Component {
  public:
   void Show();
   void Hide();
-  static void reflect(ClassBuilder<ShowHide>& c);
+  GZ_REFLECT(ShowHide, Component, Show, Hide)
 };
 
 }  // namespace gz

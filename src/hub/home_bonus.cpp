@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
+#include "engine/core/saturate.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
 
@@ -108,12 +109,12 @@ bool HomeController::payBonus(const char* suffix, const char* claim) {
   }
   // A store held by another instance keeps writes in memory only: paying now would show gems
   // that vanish at exit and leave the day claimable again. Refuse; the claim stays open.
-  if (!prefs.isOpen()) {
+  if (!prefs.isOpen() || prefs.readOnly()) {
     app().log().error(std::string(claim) + ": the store cannot be written (" + prefs.path() +
                       "), so no bonus is paid now");
     return false;
   }
-  Gems += kBonusGems;
+  Gems = addSaturated(Gems, kBonusGems);  // a huge stored value stays at the top
   showWallet();
   prefs.setInt(GEMS, Gems);
   prefs.setInt(key, 1);

@@ -1,6 +1,7 @@
 #include "hub/home_controller.h"
 
 #include "engine/app.h"
+#include "engine/core/saturate.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
 #include "hub/hub_util.h"
@@ -119,7 +120,7 @@ bool HomeController::IsFirstOpen(bool value) {
 }
 
 void HomeController::showWallet() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
+  if (Text* t = GemViewer.get()) t->text = std::to_string(subSaturated(Gems, saved::kGemOffset));
 }
 
 void HomeController::ContinueButton() {
@@ -246,82 +247,8 @@ void HomeController::ChangeLanguage(int index) {
   hub::refreshLabels(TitleContinueButton);
 }
 
-void HomeController::reflect(ClassBuilder<HomeController>& c) {
-  c.field("HomePage", &HomeController::HomePage)
-      .field("StartPage", &HomeController::StartPage)
-      .field("PrivacyPolicy", &HomeController::PrivacyPolicy)
-      .field("ButtonContinue", &HomeController::ButtonContinue)
-      .field("Loading", &HomeController::Loading)
-      .field("WenmoorIndicator", &HomeController::WenmoorIndicator)
-      .field("Wenmoors", &HomeController::Wenmoors)
-      .field("TomorrowText", &HomeController::TomorrowText)
-      .field("GemViewer", &HomeController::GemViewer)
-      .field("date", &HomeController::date)
-      .field("PassTime", &HomeController::PassTime)
-      .field("Gems", &HomeController::Gems)
-      .field("DAY", &HomeController::DAY)
-      .field("DailyBonusDialog", &HomeController::DailyBonusDialog)
-      .field("DailyClaimButton", &HomeController::DailyClaimButton)
-      .field("DailyCollected", &HomeController::DailyCollected)
-      .field("ExtraClaimButton", &HomeController::ExtraClaimButton)
-      .field("ExtraCollected", &HomeController::ExtraCollected)
-      .field("ExtraBonusHint", &HomeController::ExtraBonusHint)
-      .field("ExtraTimerOnDialog", &HomeController::ExtraTimerOnDialog)
-      .field("DailyClaimButtonStore", &HomeController::DailyClaimButtonStore)
-      .field("DailyCollectedStore", &HomeController::DailyCollectedStore)
-      .field("ExtraClaimButtonStore", &HomeController::ExtraClaimButtonStore)
-      .field("ExtraCollectedStore", &HomeController::ExtraCollectedStore)
-      .field("ExtraTimerOnStore", &HomeController::ExtraTimerOnStore)
-      .field("daily", &HomeController::daily)
-      .field("extra", &HomeController::extra)
-      .field("BonusTime", &HomeController::BonusTime)
-      .field("BottomNavigations", &HomeController::BottomNavigations)
-      .field("BottomMenuLayout", &HomeController::BottomMenuLayout)
-      .field("NavigationIdleColor", &HomeController::NavigationIdleColor)
-      .field("NavigationSelectColor", &HomeController::NavigationSelectColor)
-      .field("NavigationPanels", &HomeController::NavigationPanels)
-      .field("NavigationIndex", &HomeController::NavigationIndex)
-      .field("OldNavigationIndex", &HomeController::OldNavigationIndex)
-      .field("AllowTransation", &HomeController::AllowTransation)
-      .field("TargetOne", &HomeController::TargetOne)
-      .field("TargetTwo", &HomeController::TargetTwo)
-      .field("PolicyDialog", &HomeController::PolicyDialog)
-      .field("ExitDialog", &HomeController::ExitDialog)
-      .field("RateDialog", &HomeController::RateDialog)
-      .field("OpenWithDialog", &HomeController::OpenWithDialog)
-      .field("LanguageDialog", &HomeController::LanguageDialog)
-      .field("GemHint", &HomeController::GemHint)
-      .field("Cover", &HomeController::Cover)
-      .field("IsGameLoading", &HomeController::IsGameLoading)
-      .field("LoadTarget", &HomeController::LoadTarget)
-      .field("SceneName", &HomeController::SceneName)
-      .field("Languages", &HomeController::Languages)
-      .field("TitleLanguage", &HomeController::TitleLanguage)
-      .field("TitleContinueButton", &HomeController::TitleContinueButton)
-      .field("PackageName", &HomeController::PackageName)
-      .field("StoreWebPage", &HomeController::StoreWebPage)
-      .op("ContinueButton", &HomeController::ContinueButton)
-      .op("Continue", &HomeController::Continue)
-      .op("DailyBonus", &HomeController::DailyBonus)
-      .op("ClaimDailyBonus", &HomeController::ClaimDailyBonus)
-      .op("ClaimExtraBonus", &HomeController::ClaimExtraBonus)
-      .op("OnNavigation", &HomeController::OnNavigation)
-      .op("RateButton", &HomeController::RateButton)
-      .op("QuiteGame", &HomeController::QuiteGame)
-      .op("OpenLanguageDialog", &HomeController::OpenLanguageDialog)
-      .op("SelectLanguage", &HomeController::SelectLanguage)
-      .op("ChangeLanguage", &HomeController::ChangeLanguage)
-      .op("PlayFreeButtonAction", &HomeController::PlayFreeButtonAction)
-      .op("PlayFromPopularAction", &HomeController::PlayFromPopularAction)
-      .op("OpenWenmoor", &HomeController::OpenWenmoor)
-      .op("LoadScene", &HomeController::LoadScene)
-      .op("LoadCardboardScene", &HomeController::LoadCardboardScene)
-      .op("LoadWenmoorScene", &HomeController::LoadWenmoorScene)
-      .op("CloseOpenWithDialog", &HomeController::CloseOpenWithDialog);
-}
-
 void registerHomeController(Registry& r) {
-  r.add<HomeController, Component>("HomeController");
+  r.add<HomeController>();
 }
 
 }  // namespace gz

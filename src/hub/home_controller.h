@@ -126,7 +126,20 @@ class HomeController : public Component {
   void LoadWenmoorScene();
   void CloseOpenWithDialog();
 
-  static void reflect(ClassBuilder<HomeController>& c);
+  GZ_REFLECT(HomeController, Component, HomePage, StartPage, PrivacyPolicy, ButtonContinue, Loading,
+             WenmoorIndicator, Wenmoors, TomorrowText, GemViewer, date, PassTime, Gems, DAY,
+             DailyBonusDialog, DailyClaimButton, DailyCollected, ExtraClaimButton, ExtraCollected,
+             ExtraBonusHint, ExtraTimerOnDialog, DailyClaimButtonStore, DailyCollectedStore,
+             ExtraClaimButtonStore, ExtraCollectedStore, ExtraTimerOnStore, daily, extra, BonusTime,
+             BottomNavigations, BottomMenuLayout, NavigationIdleColor, NavigationSelectColor,
+             NavigationPanels, NavigationIndex, OldNavigationIndex, AllowTransation, TargetOne,
+             TargetTwo, PolicyDialog, ExitDialog, RateDialog, OpenWithDialog, LanguageDialog,
+             GemHint, Cover, IsGameLoading, LoadTarget, SceneName, Languages, TitleLanguage,
+             TitleContinueButton, PackageName, StoreWebPage, ContinueButton, Continue, DailyBonus,
+             ClaimDailyBonus, ClaimExtraBonus, OnNavigation, RateButton, QuiteGame,
+             OpenLanguageDialog, SelectLanguage, ChangeLanguage, PlayFreeButtonAction,
+             PlayFromPopularAction, OpenWenmoor, LoadScene, LoadCardboardScene, LoadWenmoorScene,
+             CloseOpenWithDialog)
 
  private:
   void checkScene();

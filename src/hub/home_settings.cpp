@@ -60,26 +60,8 @@ void HomeSettings::ChangeLanguage(int index) {
   for (const Ref<Object>& o : AlsoRefreshed) hub::refreshLabels(o);
 }
 
-void HomeSettings::reflect(ClassBuilder<HomeSettings>& c) {
-  c.field("Languages", &HomeSettings::Languages)
-      .field("SoundSwitch", &HomeSettings::SoundSwitch)
-      .field("VrModeSwitch", &HomeSettings::VrModeSwitch)
-      .field("Sound", &HomeSettings::Sound)
-      .field("Settings", &HomeSettings::Settings)
-      .field("Language", &HomeSettings::Language)
-      .field("Rate", &HomeSettings::Rate)
-      .field("AlsoRefreshed", &HomeSettings::AlsoRefreshed)
-      .field("VrState", &HomeSettings::VrState)
-      .field("IsSound", &HomeSettings::IsSound)
-      .field("FirstApproch", &HomeSettings::FirstApproch)
-      .op("SoundOption", &HomeSettings::SoundOption)
-      .op("ModeSwitchAction", &HomeSettings::ModeSwitchAction)
-      .op("SelectLanguage", &HomeSettings::SelectLanguage)
-      .op("ChangeLanguage", &HomeSettings::ChangeLanguage);
-}
-
 void registerHomeSettings(Registry& r) {
-  r.add<HomeSettings, Component>("HomeSettings");
+  r.add<HomeSettings>();
 }
 
 }  // namespace gz

@@ -32,7 +32,9 @@ class HomeSettings : public Component {
   void SelectLanguage(int index);
   void ChangeLanguage(int index);
 
-  static void reflect(ClassBuilder<HomeSettings>& c);
+  GZ_REFLECT(HomeSettings, Component, Languages, SoundSwitch, VrModeSwitch, Sound, Settings,
+             AlsoRefreshed, Language, Rate, VrState, IsSound, FirstApproch, SoundOption,
+             ModeSwitchAction, SelectLanguage, ChangeLanguage)
 };
 
 void registerHomeSettings(Registry& r);

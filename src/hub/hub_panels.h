@@ -30,8 +30,8 @@ class IslandCalendar : public Component {
   GZ_REFLECT(IslandCalendar, Component, Home, Tiles, DayLabels, Columns, Gap)
 };
 
-/// Shows Notice while the preference store cannot be written (another instance holds it),
-/// so a refused bonus claim is explained instead of silently doing nothing.
+/// Shows Notice while progress cannot be saved (another instance holds the store, it is
+/// read-only, or a save failed), so a refused bonus claim is explained, not silently dropped.
 class StoreNotice : public Component {
  public:
   Ref<Object> Notice;

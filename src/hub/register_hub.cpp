@@ -9,12 +9,12 @@
 namespace gz {
 
 void registerHubComponents(Registry& r) {
-  r.add<AllMaster, Component>("AllMaster");
-  r.addAbstract<LocalizedLabel, Component>("LocalizedLabel");
-  r.add<LocalizeText, LocalizedLabel>("LocalizeText");
-  r.add<LocalizeTextPro, LocalizedLabel>("LocalizeTextPro");
-  r.add<LocalizeTextProUI, LocalizedLabel>("LocalizeTextProUI");
-  r.add<ShowHide, Component>("ShowHide");
+  r.add<AllMaster>();
+  r.add<LocalizedLabel>();
+  r.add<LocalizeText>();
+  r.add<LocalizeTextPro>();
+  r.add<LocalizeTextProUI>();
+  r.add<ShowHide>();
   registerHomeController(r);
   registerHomeSettings(r);
   r.add<IslandCalendar>();

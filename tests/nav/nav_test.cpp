@@ -160,6 +160,56 @@ TEST_F(NavTest, WithoutWalkableGroundItSaysSoOnce) {
   EXPECT_EQ(count, 1) << "not retried every frame for the same scene";
 }
 
+// A long, narrow strip once left the short side with no cells at all, and the build crashed.
+TEST_F(NavTest, LongNarrowStripsBuildOrSayWhyNot) {
+  NavMeshWorld& nav = NavMeshWorld::of(app);
+  nav.settings.agentRadius = 0.2f;
+  Object* strip = box("Strip", Vec3(0, -0.5f, 0), Vec3(1000, 1, 1), true);
+  ASSERT_TRUE(nav.build());
+  std::vector<Vec3> corners;
+  ASSERT_TRUE(nav.calculatePath(Vec3(-490, 0, 0), Vec3(490, 0, 0), corners));
+  EXPECT_LT(distance(corners.back(), Vec3(490, corners.back().y, 0)), 0.5f) << "along the strip";
+
+  // Too narrow for the agent, or far too long for one mesh: an error, never a crash.
+  for (const Vec3& size : {Vec3(1000, 1, 0.3f), Vec3(1e6f, 1, 0.05f)}) {
+    strip->get<BoxCollider>()->size = size;
+    nav.settings.agentRadius = 0.5f;
+    EXPECT_FALSE(nav.build());
+  }
+  EXPECT_TRUE(logged("navigation mesh: no walkable ground is large enough"));
+  EXPECT_TRUE(logged("too long and narrow"));
+}
+
+// Settings and geometry come from scene files: absurd ones are an error, not a cell count that
+// overflows an int.
+TEST_F(NavTest, AbsurdSettingsOrGeometryAreAnError) {
+  NavMeshWorld& nav = NavMeshWorld::of(app);
+  Object* ground = box("Floor", Vec3(0, -0.5f, 0), Vec3(30, 1, 30), true);
+  const float nan = std::nan("");
+  struct Case {
+    const char* name;
+    float cellSize, cellHeight, agentHeight, agentClimb, agentRadius;
+  } cases[] = {
+      {"tiny cells", 1e-20f, 1e-20f, 2, 0.4f, 0.5f}, {"huge agent", 0.3f, 0.2f, 1e30f, 0.4f, 0.5f},
+      {"huge climb", 0.3f, 0.2f, 2, 1e30f, 0.5f},    {"huge radius", 0.3f, 0.2f, 2, 0.4f, 1e30f},
+      {"no climb", 0.3f, 0.2f, 2, nan, 0.5f},        {"negative climb", 0.3f, 0.2f, 2, -1, 0.5f},
+  };
+  for (const Case& c : cases) {
+    nav.settings = NavMeshBuildSettings{};
+    nav.settings.cellSize = c.cellSize;
+    nav.settings.cellHeight = c.cellHeight;
+    nav.settings.agentHeight = c.agentHeight;
+    nav.settings.agentClimb = c.agentClimb;
+    nav.settings.agentRadius = c.agentRadius;
+    EXPECT_FALSE(nav.build()) << c.name;
+  }
+  nav.settings = NavMeshBuildSettings{};
+  EXPECT_TRUE(nav.build());
+  ground->get<BoxCollider>()->size = Vec3(1e7f, 1, 1e7f);
+  EXPECT_FALSE(nav.build());
+  EXPECT_TRUE(logged("spans more than"));
+}
+
 class NavSceneTest : public ::testing::Test {
  protected:
   NavSceneTest() : app(dir.appOptionsWithData("physics")) {}

@@ -85,20 +85,25 @@ bool near(const Rgb& c, int r, int g, int b, int tol = 12) {
 
 TEST_F(RenderLook, TexturedModelShowsItsTexelsTheRightWayRound) {
   // The quad faces glTF's +z; seen from the front, its texture reads as drawn: red, green on
-  // top, blue, yellow below.
-  camera(Vec3(0, 0, 1.2f), 180);
-  unlitWhite(model("models/checker.gltf", Vec3(0)));
-  shoot();
-  const int dx = kW / 8, dy = kH / 6;
-  auto show = [&](int x, int y) {
-    const Rgb c = at(x, y);
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-  };
-  EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 - dy), 255, 0, 0)) << show(kW / 2 - dx, kH / 2 - dy);
-  EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 - dy), 0, 255, 0)) << show(kW / 2 + dx, kH / 2 - dy);
-  EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 + dy), 0, 0, 255));
-  EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 + dy), 255, 255, 0));
-  EXPECT_EQ(renderer_->stats().instances, 1);
+  // top, blue, yellow below. The same from a text file and from a binary one.
+  for (const char* file : {"models/checker.gltf", "models/checker.glb"}) {
+    SCOPED_TRACE(file);
+    SetUp();
+    camera(Vec3(0, 0, 1.2f), 180);
+    unlitWhite(model(file, Vec3(0)));
+    shoot();
+    const int dx = kW / 8, dy = kH / 6;
+    auto show = [&](int x, int y) {
+      const Rgb c = at(x, y);
+      return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 - dy), 255, 0, 0)) << show(kW / 2 - dx, kH / 2 - dy);
+    EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 - dy), 0, 255, 0)) << show(kW / 2 + dx, kH / 2 - dy);
+    EXPECT_TRUE(near(at(kW / 2 - dx, kH / 2 + dy), 0, 0, 255));
+    EXPECT_TRUE(near(at(kW / 2 + dx, kH / 2 + dy), 255, 255, 0));
+    EXPECT_EQ(renderer_->stats().instances, 1);
+    EXPECT_FALSE(errorMentions(file, "magenta"));
+  }
 }
 
 TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
@@ -125,15 +130,28 @@ TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
   }
 }
 
-TEST_F(RenderLook, NodeOfAModelDrawsInItsOwnSpace) {
-  // The kit's creature: its head is a node of its own for a weak-point collider.
+TEST_F(RenderLook, NodeOfAModelDrawsInItsOwnSpaceWithOrWithoutItsChildren) {
+  // The kit's creature: its head is a node of its own for a weak-point collider; the chest's
+  // lid is a child node a game draws (and opens) on an object of its own.
   Models& models = Models::of(*app_);
-  const Model& whole = models.get("../../../assets/models/creature.gltf");
-  const Model& head = models.get("../../../assets/models/creature.gltf", "Head");
+  const std::string kit = "../../../assets/models/";
+  const Model& whole = models.get(kit + "creature.gltf");
+  const Model& head = models.get(kit + "creature.gltf", "Head");
   ASSERT_FALSE(whole.broken) << whole.error;
   ASSERT_FALSE(head.broken) << head.error;
   EXPECT_LT(head.radius, 0.6f);  // about the head's own origin, not the model's
   EXPECT_GT(whole.radius, 1.0f);
+  auto vertices = [](const Model& m) {
+    size_t n = 0;
+    for (const ModelPart& p : m.parts) n += p.mesh.vertices.size();
+    return n;
+  };
+  const Model& chest = models.get(kit + "chest.gltf", "Chest");
+  const Model& box = models.get(kit + "chest.gltf", "Chest", false);
+  const Model& lid = models.get(kit + "chest.gltf", "Lid");
+  ASSERT_FALSE(box.broken || lid.broken);
+  EXPECT_EQ(vertices(box) + vertices(lid), vertices(chest));
+  EXPECT_GT(vertices(lid), 0u);
 }
 
 TEST_F(RenderLook, TorusTerrainAndSkyWithItsSun) {
@@ -232,6 +250,22 @@ TEST_F(RenderLook, EmissionPerRendererKeepsOneDraw) {
   EXPECT_EQ(renderer_->stats().drawCalls, draws);
   EXPECT_GT(at(kW / 2 - kW / 5, kH / 2).r, before.r + 120);
   EXPECT_TRUE(near(at(kW / 2 + kW / 5, kH / 2), before.r, before.g, before.b, 3));
+}
+
+TEST_F(RenderLook, SeeThroughMeshesBlendOverTheSky) {
+  // The sky fills what no opaque mesh covered; things that blend come after it, not under it.
+  RenderSettings& rs = RenderSettings::of(*app_);
+  rs.skyTop = rs.skyHorizon = rs.skyGround = Color{0, 0, 1, 1};
+  rs.sunSize = 0;
+  camera(Vec3(0, 0, -4));
+  Object* glass = app_->world().create("Glass");
+  auto* mr = glass->add<MeshRenderer>();
+  Materials::of(*app_).get("Glass") =
+      Material{"Glass", Color{1, 0, 0, 0.5f}, Color{0, 0, 0, 1}, true};
+  mr->material = "Glass";
+  shoot();
+  EXPECT_TRUE(near(at(kW / 2, kH / 2), 128, 0, 128, 16))
+      << at(kW / 2, kH / 2).r << "," << at(kW / 2, kH / 2).b;
 }
 
 TEST(RenderLookEs, EveryShaderBuildsAndDrawsUnderOpenGlEs) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/boot.h"
 #include "engine/app.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
@@ -69,6 +72,11 @@ class SceneTest : public ::testing::Test {
       {"template": "Marker", "name": "M2", "components": [{"type": "Fields", "count": 9}]}
     ]})");
     dir.write("scenes/Other.json", R"({"objects": [{"name": "Solo"}]})");
+    dir.write("templates/Rig.json", R"({"name": "Rig", "children": [
+      {"name": "Body", "children": [{"name": "Gun", "components": [{"type": "Fields", "count": 1}]}]},
+      {"name": "Tip", "tag": "tip"}]})");
+    dir.write("templates/Twins.json",
+              R"({"name": "Twins", "children": [{"name": "A"}, {"name": "A"}]})");
     app = std::make_unique<App>(dir.appOptions());
     app->registry().add<Fields, Component>("Fields");
   }
@@ -124,13 +132,67 @@ TEST_F(SceneTest, TemplatesResolveInsideThemselvesAndTakeOverrides) {
   EXPECT_EQ(app->scenes().instantiate("Nope"), nullptr);
 }
 
+TEST_F(SceneTest, AnInstanceOverridesTheTemplatesChildrenByNameAndByPath) {
+  dir.write("scenes/Rigs.json", R"({"objects": [
+    {"template": "Rig", "name": "R1", "children": [
+      {"name": "Tip", "position": [0, 2, 0]},
+      {"name": "Body/Gun", "components": [{"type": "Fields", "count": 5}]},
+      {"name": "Extra"}]},
+    {"template": "Rig", "name": "R2", "children": [
+      {"name": "Body", "children": [{"name": "Gun", "tag": "big", "children": [{"name": "Scope"}]}]},
+      {"template": "Marker", "name": "Tip"}]}]})");
+  ASSERT_EQ(app->scenes().loadNow("Rigs"), "");
+  World& w = app->world();
+  Object* r1 = w.find("R1");
+  ASSERT_EQ(r1->children().size(), 3u) << "an override adds no second child of that name";
+  EXPECT_NEAR(w.find("R1/Tip")->position().y, 2, 1e-5f);
+  EXPECT_TRUE(w.find("R1/Tip")->compareTag("tip")) << "what the override leaves out stays";
+  Object* gun = w.find("R1/Body/Gun");
+  EXPECT_EQ(gun->components().size(), 1u);
+  EXPECT_EQ(gun->get<Fields>()->count, 5);
+  EXPECT_EQ(w.find("Rig"), nullptr);
+  EXPECT_NE(w.find("R1/Extra"), nullptr);
+
+  EXPECT_TRUE(w.find("R2/Body/Gun")->compareTag("big"));
+  EXPECT_NE(w.find("R2/Body/Gun/Scope"), nullptr);
+  EXPECT_EQ(w.find("R2/Body/Gun")->get<Fields>()->count, 1);
+  Object* tip = w.find("R2/Tip");
+  ASSERT_EQ(w.find("R2")->children().size(), 2u);
+  EXPECT_TRUE(tip->compareTag("gem")) << "an instance entry replaces the child of its name";
+  EXPECT_EQ(tip->get<Fields>()->target.get(), w.find("R2/Tip/Tip"));
+
+  // Inside a template, an override's references resolve from that template's root.
+  dir.write("templates/Turret.json", R"({"name": "Turret", "children": [{"template": "Rig",
+    "name": "R", "children": [{"name": "Body/Gun", "components": [{"type": "Fields", "target": "R/Tip"}]}]}]})");
+  Object* turret = app->scenes().instantiate("Turret");
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->find("R/Body/Gun")->get<Fields>()->target.get(), turret->find("R/Tip"));
+}
+
+TEST(ShippedContent, EveryShippedSceneAndTemplateLoadsWithoutAnError) {
+  test::TempDir dir;
+  AppOptions o = dir.appOptions();
+  o.assetDir = std::string(GAZEHUB_TEST_DATA) + "/../../assets";
+  auto app = makeApp(o);
+  const std::vector<std::string> scenes = app->scenes().sceneNames();
+  EXPECT_FALSE(scenes.empty());
+  for (const std::string& s : scenes) EXPECT_EQ(app->scenes().validate(s), "") << s;
+  for (const auto& e : std::filesystem::directory_iterator(o.assetDir + "/templates")) {
+    const std::string name = e.path().stem().string();
+    EXPECT_NE(app->scenes().instantiate(name), nullptr) << name;
+  }
+  for (const std::string& l : app->log().lines()) EXPECT_NE(l.rfind("error: ", 0), 0u) << l;
+}
+
 struct BadCase {
   const char* name;
   const char* text;
   std::vector<std::string> mentions;  // each must appear in the error
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SceneErrors : public SceneTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -140,7 +202,8 @@ TEST_P(SceneErrors, AreReportedWithPlaceAndLeaveTheRunningSceneAlone) {
   dir.write("scenes/Bad.json", bc.text);
   const std::string err = app->scenes().loadNow("Bad");
   ASSERT_FALSE(err.empty());
-  for (const std::string& m : bc.mentions) EXPECT_NE(err.find(m), std::string::npos) << err << "\nlacks: " << m;
+  for (const std::string& m : bc.mentions)
+    EXPECT_NE(err.find(m), std::string::npos) << err << "\nlacks: " << m;
   EXPECT_EQ(app->scenes().activeSceneName(), "Other");
   EXPECT_NE(app->world().find("Solo"), nullptr);
   EXPECT_FALSE(app->scenes().load("Bad")) << "a deferred load is refused up front too";
@@ -151,26 +214,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"json", R"({"objects": [)", {"Bad.json", "not valid JSON"}},
         BadCase{"shape", R"([1, 2])", {"Bad.json", "objects"}},
-        BadCase{"component", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+        BadCase{"component",
+                R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
                 {"Bad.json", "\"X\"", "unknown component \"Nope\""}},
-        BadCase{"field", R"({"objects": [{"name": "P", "children": [{"name": "X", "components": [{"type": "Fields", "cnt": 1}]}]}]})",
-                {"Bad.json", "\"P/X\"", "\"cnt\""}},
-        BadCase{"type", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": "five"}]}]})",
-                {"\"X\"", "Fields.count", "integer"}},
-        BadCase{"float-for-int", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": 1.5}]}]})",
+        BadCase{
+            "field",
+            R"({"objects": [{"name": "P", "children": [{"name": "X", "components": [{"type": "Fields", "cnt": 1}]}]}]})",
+            {"Bad.json", "\"P/X\"", "\"cnt\""}},
+        BadCase{
+            "type",
+            R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": "five"}]}]})",
+            {"\"X\"", "Fields.count", "integer"}},
+        BadCase{"float-for-int",
+                R"({"objects": [{"name": "X", "components": [{"type": "Fields", "count": 1.5}]}]})",
                 {"Fields.count"}},
-        BadCase{"enum", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "mode": "Fly"}]}]})",
-                {"Fields.mode", "Idle, Run, Jump"}},
-        BadCase{"reference", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "target": "Y/Z"}]}]})",
-                {"\"X\"", "Fields.target", "\"Y/Z\" does not resolve"}},
-        BadCase{"component-ref", R"({"objects": [{"name": "Y"}, {"name": "X", "components": [{"type": "Fields", "peer": "Y"}]}]})",
-                {"Fields.peer", "has no Fields"}},
-        BadCase{"operation", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": ["X#Fields.Nope"]}]}]})",
-                {"Fields.onDone", "no operation \"Nope\""}},
-        BadCase{"argument", R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": [{"target": "X", "call": "Fields.Hit", "arg": "x"}]}]}]})",
-                {"Fields.onDone", "integer argument"}},
-        BadCase{"template", R"({"objects": [{"template": "Missing"}]})", {"template \"Missing\" does not exist"}},
-        BadCase{"object-key", R"({"objects": [{"name": "X", "postion": [0, 0, 0]}]})", {"\"X\"", "postion"}}),
+        BadCase{
+            "enum",
+            R"({"objects": [{"name": "X", "components": [{"type": "Fields", "mode": "Fly"}]}]})",
+            {"Fields.mode", "Idle, Run, Jump"}},
+        BadCase{
+            "reference",
+            R"({"objects": [{"name": "X", "components": [{"type": "Fields", "target": "Y/Z"}]}]})",
+            {"\"X\"", "Fields.target", "\"Y/Z\" does not resolve"}},
+        BadCase{
+            "component-ref",
+            R"({"objects": [{"name": "Y"}, {"name": "X", "components": [{"type": "Fields", "peer": "Y"}]}]})",
+            {"Fields.peer", "has no Fields"}},
+        BadCase{
+            "operation",
+            R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": ["X#Fields.Nope"]}]}]})",
+            {"Fields.onDone", "no operation \"Nope\""}},
+        BadCase{
+            "argument",
+            R"({"objects": [{"name": "X", "components": [{"type": "Fields", "onDone": [{"target": "X", "call": "Fields.Hit", "arg": "x"}]}]}]})",
+            {"Fields.onDone", "integer argument"}},
+        BadCase{"template",
+                R"({"objects": [{"template": "Missing"}]})",
+                {"template \"Missing\" does not exist"}},
+        BadCase{"object-key",
+                R"({"objects": [{"name": "X", "postion": [0, 0, 0]}]})",
+                {"\"X\"", "postion"}},
+        BadCase{"same-root-names",
+                R"({"objects": [{"name": "A"}, {"name": "A"}]})",
+                {"Bad.json", "two objects named \"A\" in the scene root"}},
+        BadCase{"same-child-names",
+                R"({"objects": [{"name": "P", "children": [{"name": "C"}, {"name": "C"}]}]})",
+                {"Bad.json", "\"P/C\"", "two objects named \"C\" in \"P\""}},
+        BadCase{"same-names-in-template",
+                R"({"objects": [{"template": "Twins"}]})",
+                {"Twins.json", "two objects named \"A\""}},
+        BadCase{
+            "child-overridden-twice",
+            R"({"objects": [{"template": "Rig", "children": [{"name": "Tip"}, {"name": "Tip"}]}]})",
+            {"Bad.json", "\"Rig/Tip\"", "two objects named \"Tip\""}},
+        BadCase{
+            "override-path",
+            R"({"objects": [{"template": "Rig", "children": [{"name": "Body/Barrel", "tag": "x"}]}]})",
+            {"Bad.json", "no child \"Body/Barrel\" to override"}}),
     [](const ::testing::TestParamInfo<BadCase>& i) {
       std::string n = i.param.name;
       for (char& ch : n)
@@ -191,7 +291,8 @@ TEST_F(SceneTest, SwitchesAtTheEndOfTheFrameAndKeepsKeptObjects) {
   Object* keeper = app->world().create("Keeper");
   app->world().keepOnLoad(keeper);
   ASSERT_TRUE(app->scenes().load("Good"));
-  EXPECT_NE(app->world().find("Solo"), nullptr) << "not yet: the switch happens at the end of the frame";
+  EXPECT_NE(app->world().find("Solo"), nullptr)
+      << "not yet: the switch happens at the end of the frame";
   app->frame(1.0f / 60);
   EXPECT_EQ(app->scenes().activeSceneName(), "Good");
   EXPECT_EQ(app->world().find("Solo"), nullptr);
@@ -226,9 +327,9 @@ TEST_F(SceneTest, DumpShowsObjectsFieldsAndReferencesAsPaths) {
   ASSERT_EQ(app->scenes().loadNow("Good"), "");
   app->prefs().setInt("k", 420);
   const std::string d = dumpState(*app, -1);
-  for (const char* part : {"\"scene\":\"Good\"", "\"path\":\"B/C\"", "\"target\":\"B/C\"", "\"mode\":\"Jump\"",
-                           "\"activeInHierarchy\":false", "\"k\":{\"type\":\"int\",\"value\":420}",
-                           "\"B/C#Fields.Ping\""})
+  for (const char* part : {"\"scene\":\"Good\"", "\"path\":\"B/C\"", "\"target\":\"B/C\"",
+                           "\"mode\":\"Jump\"", "\"activeInHierarchy\":false",
+                           "\"k\":{\"type\":\"int\",\"value\":420}", "\"B/C#Fields.Ping\""})
     EXPECT_NE(d.find(part), std::string::npos) << part;
 }
 

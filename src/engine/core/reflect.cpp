@@ -7,11 +7,16 @@ namespace gz {
 
 const char* argKindName(Arg::Kind k) {
   switch (k) {
-    case Arg::Kind::None: return "none";
-    case Arg::Kind::Int: return "int";
-    case Arg::Kind::Float: return "float";
-    case Arg::Kind::Bool: return "bool";
-    case Arg::Kind::String: return "string";
+    case Arg::Kind::None:
+      return "none";
+    case Arg::Kind::Int:
+      return "int";
+    case Arg::Kind::Float:
+      return "float";
+    case Arg::Kind::Bool:
+      return "bool";
+    case Arg::Kind::String:
+      return "string";
   }
   return "?";
 }
@@ -29,6 +34,12 @@ bool ClassInfo::isA(const ClassInfo* other) const {
   for (const ClassInfo* c = this; c; c = c->base)
     if (c == other) return true;
   return false;
+}
+
+const FieldInfo* StructInfo::field(std::string_view n) const {
+  for (const FieldInfo& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
 }
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
@@ -56,6 +67,22 @@ std::vector<const FieldInfo*> ClassInfo::allFields() const {
     if (!replaced) out.push_back(&f);
   }
   return out;
+}
+
+const ClassInfo* Registry::checkNew(const std::string& name, std::type_index type,
+                                    std::type_index base, bool rootClass) const {
+  if (const ClassInfo* same = find(name))
+    throw RegistrationError("component class \"" + name + "\" is registered twice" +
+                            (same->type == type ? "" : " (by two C++ classes)"));
+  if (const ClassInfo* same = find(type))
+    throw RegistrationError("component class \"" + name + "\" is already registered as \"" +
+                            same->name + "\"");
+  if (rootClass) return nullptr;
+  const ClassInfo* b = find(base);
+  if (!b)
+    throw RegistrationError("component class \"" + name +
+                            "\" is registered before its base class: register the base first");
+  return b;
 }
 
 const ClassInfo& Registry::commit(std::unique_ptr<ClassInfo> info) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace gz {
@@ -17,9 +18,18 @@ namespace gz {
 namespace {
 
 constexpr unsigned short kWalkFlag = 1;
-/// Cells across the larger side of the area at most: a build's time grows with the cell count,
-/// so big outdoor areas are sampled coarser than the setting asks.
-constexpr float kMaxCellsAcross = 400;
+/// Cells of the area at most (400 x 400): a build's time grows with the cell count, so big
+/// outdoor areas are sampled coarser than the setting asks.
+constexpr float kCellBudget = 400.0f * 400.0f;
+/// Cells across the narrow side at least: fewer leave no room for an agent, and none crash the
+/// rasteriser, so a long narrow area is sampled finer than the setting asks.
+constexpr float kMinCellsAcross = 8;
+/// Beyond this many cells an area is too long and narrow for one mesh.
+constexpr double kMaxCells = 16e6;
+/// Geometry beyond this size (metres, any axis) is not a scene an agent walks.
+constexpr double kMaxExtent = 1e6;
+/// An agent's height, climb or radius beyond this many cells.
+constexpr float kMaxAgentCells = 4096;
 
 struct HeightfieldDel {
   void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -47,8 +57,16 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
     return false;
   }
   if (!(st.cellSize > 0) || !(st.cellHeight > 0) || !(st.agentRadius >= 0) ||
-      !(st.agentHeight > 0)) {
-    error = "cell sizes and agent height must be above 0";
+      !(st.agentHeight > 0) || !(st.agentClimb >= 0)) {
+    error = "cell sizes and agent height must be above 0, agent radius and climb not below";
+    return false;
+  }
+  // Settings come from scene files: agent sizes in cells must stay countable (and convertible).
+  if (!(st.agentHeight / st.cellHeight <= kMaxAgentCells) ||
+      !(st.agentClimb / st.cellHeight <= kMaxAgentCells) ||
+      !(st.agentRadius / st.cellSize <= kMaxAgentCells)) {
+    error = "the agent is too large for the cell sizes (more than " +
+            std::to_string(int(kMaxAgentCells)) + " cells)";
     return false;
   }
   // Which triangles an agent can stand on: marked walkable and flat enough.
@@ -75,8 +93,15 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
 
   rcConfig cfg{};
   rcCalcBounds(g.verts.data(), nverts, cfg.bmin, cfg.bmax);
-  cfg.cs = std::max(st.cellSize, std::max(cfg.bmax[0] - cfg.bmin[0], cfg.bmax[2] - cfg.bmin[2]) /
-                                     kMaxCellsAcross);
+  const float sizeX = cfg.bmax[0] - cfg.bmin[0], sizeZ = cfg.bmax[2] - cfg.bmin[2];
+  if (!(double(sizeX) <= kMaxExtent && double(sizeZ) <= kMaxExtent &&
+        std::fabs(double(cfg.bmax[1]) - double(cfg.bmin[1])) <= kMaxExtent)) {
+    error = "the walkable geometry spans more than " + std::to_string(int(kMaxExtent)) + " m";
+    return false;
+  }
+  cfg.cs = std::max(st.cellSize, std::sqrt(sizeX * sizeZ / kCellBudget));
+  const float narrow = std::min(sizeX, sizeZ);
+  if (narrow > 0 && narrow / cfg.cs < kMinCellsAcross) cfg.cs = narrow / kMinCellsAcross;
   cfg.ch = st.cellHeight;
   cfg.walkableSlopeAngle = st.agentSlope;
   cfg.walkableHeight = int(std::ceil(st.agentHeight / cfg.ch));
@@ -92,6 +117,15 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
   // Room above the highest ground for the agents standing on it.
   cfg.bmax[1] += st.agentHeight;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  // A flat line of ground (no extent on one side) still gets one row.
+  cfg.width = std::max(cfg.width, 1);
+  cfg.height = std::max(cfg.height, 1);
+  if (double(cfg.width) * double(cfg.height) > kMaxCells) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%g x %g m", double(sizeX), double(sizeZ));
+    error = std::string("the walkable area (") + size + ") is too long and narrow for one mesh";
+    return false;
+  }
 
   rcContext ctx(false);
   std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());

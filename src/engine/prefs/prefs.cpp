@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -97,9 +98,13 @@ std::string columnText(sqlite3_stmt* s, int col) {
 bool readEntry(sqlite3_stmt* s, int first, Prefs::Entry& out) {
   if (!typeFromCode(sqlite3_column_int(s, first), out.type)) return false;
   switch (out.type) {
-    case Prefs::Type::Int:
-      out.i = sqlite3_column_int(s, first + 1);
+    case Prefs::Type::Int: {
+      // A value written by something else may not fit: saturate rather than keep the low bits.
+      const sqlite3_int64 v = sqlite3_column_int64(s, first + 1);
+      out.i = int32_t(std::clamp<sqlite3_int64>(v, std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max()));
       break;
+    }
     case Prefs::Type::Float:
       // SQLite stores NaN as NULL; a float row with NULL was written as NaN.
       out.f = sqlite3_column_type(s, first + 2) == SQLITE_NULL
@@ -113,18 +118,53 @@ bool readEntry(sqlite3_stmt* s, int first, Prefs::Entry& out) {
   return true;
 }
 
+// Steps a statement over SELECT key, type, ivalue, fvalue, svalue rows, giving each entry to
+// add. Returns the last step's code (SQLITE_DONE when every row was read).
+template <class Add>
+int readRows(sqlite3_stmt* s, Add&& add) {
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    Prefs::Entry e;
+    e.key = columnText(s, 0);
+    if (readEntry(s, 1, e)) add(std::move(e));
+  }
+  return rc;
+}
+
 enum class OpenResult { Ok, Damaged, Busy, Failed };
+
+// A file: URI for path, so a name holding '?', '#' or '%' stays one file name.
+std::string fileUri(const std::string& path, const char* query) {
+  std::string out = "file:";
+  for (const char c : path) {
+    if (c == '?' || c == '#' || c == '%') {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", unsigned(uint8_t(c)));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "?" + query;
+}
 
 }  // namespace
 
 struct Prefs::Impl {
   Log* log = nullptr;
+  std::string path;
   sqlite3* db = nullptr;
   sqlite3_stmt* selectOne = nullptr;
   sqlite3_stmt* selectAll = nullptr;
   sqlite3_stmt* upsert = nullptr;
   // The store while no file is open.
   std::map<std::string, Entry> memory;
+  // Writes since the last good commit. Reads see them first, so a commit that fails (a full
+  // disk) hides nothing; the next flush replays them into a fresh transaction.
+  std::map<std::string, Entry> unsaved;
+  bool readOnly = false;
+  bool saveFailed = false;
+  bool toldSaveFailed = false;
 
   ~Impl() { closeDb(); }
 
@@ -184,6 +224,13 @@ struct Prefs::Impl {
   }
 
   OpenResult probe(std::string& reason) {
+    const OpenResult checked = check(reason);
+    if (checked != OpenResult::Ok) return checked;
+    return prepareForWrites(reason);
+  }
+
+  // Whether the open file is a sound store (or an empty database); reads only.
+  OpenResult check(std::string& reason) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
     if (rc != SQLITE_OK) return classify(rc, reason);
@@ -229,7 +276,11 @@ struct Prefs::Impl {
         if (rc != SQLITE_OK) return classify(rc, reason);
       }
     }
+    return OpenResult::Ok;
+  }
 
+  OpenResult prepareForWrites(std::string& reason) {
+    int rc;
     if (!exec("PRAGMA journal_mode = WAL")) return classify(sqlite3_errcode(db), reason);
     // FULL syncs the WAL at each commit, so flush() also survives power loss; flushes are
     // rare enough for the one fsync.
@@ -269,35 +320,115 @@ struct Prefs::Impl {
     return {};
   }
 
-  // Reads the committed values of a store another process holds, so this run still sees them.
-  void loadReadOnly(const std::string& path) {
-    sqlite3* ro = nullptr;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(ro, kSelectAll, -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        Entry e;
-        e.key = columnText(s, 0);
-        if (readEntry(s, 1, e)) memory[e.key] = e;
+  // Reads the committed values of a store this process cannot write (held by another process,
+  // a read-only directory), so this run still sees them. A directory that cannot take the WAL's
+  // side files needs the immutable form. Returns false when nothing could be read.
+  bool loadReadOnly(const std::string& path) {
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+      sqlite3* ro = nullptr;
+      sqlite3_stmt* s = nullptr;
+      std::map<std::string, Entry> found;
+      int rc = sqlite3_open_v2(fileUri(path, query).c_str(), &ro,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(ro, kSelectAll, -1, &s, nullptr);
+      if (rc == SQLITE_OK) rc = readRows(s, [&](Entry e) { found[e.key] = std::move(e); });
+      sqlite3_finalize(s);
+      sqlite3_close(ro);
+      if (rc == SQLITE_DONE) {
+        memory = std::move(found);
+        return true;
       }
     }
+    return false;
+  }
+
+  // Opens path for reading only and checks it, without creating, moving or changing a file.
+  // A WAL is read where there is one; otherwise the file is opened immutable, so not even the
+  // WAL's side files appear. Fills `memory`; false with `reason` when missing or damaged.
+  bool inspect(const std::string& path, std::string& reason) {
+    if (!exists(path)) {
+      reason = "no preference store at " + path;
+      return false;
+    }
+    struct stat st;
+    const bool hasWal = stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+    if (sqlite3_open_v2(fileUri(path, hasWal ? "mode=ro" : "immutable=1").c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      reason = "cannot read " + path + " (" + lastError() + ")";
+      closeDb();
+      return false;
+    }
+    std::string why;
+    OpenResult r = check(why);
+    bool ok = r == OpenResult::Ok;
+    sqlite3_stmt* s = nullptr;
+    if (ok && sqlite3_prepare_v2(db, kSelectAll, -1, &s, nullptr) == SQLITE_OK) {
+      const int rc = readRows(s, [&](Entry e) { memory[e.key] = std::move(e); });
+      if (rc != SQLITE_DONE) r = classify(rc, why), ok = false;
+    }
+    // An empty database (no tables yet) is an empty store.
     sqlite3_finalize(s);
-    sqlite3_close(ro);
+    closeDb();
+    if (!ok) {
+      memory.clear();
+      reason = r == OpenResult::Damaged
+                   ? path + " is damaged or not a preference store (" + why + ")"
+                   : "cannot read " + path + " (" + why + ")";
+    }
+    return ok;
+  }
+
+  // Puts every unsaved write into the open transaction again (after SQLite rolled one back).
+  void replayUnsaved() {
+    for (const auto& [key, e] : unsaved) upsertRow(e);
+  }
+
+  void reportSaveFailure() {
+    saveFailed = true;
+    if (toldSaveFailed) return;
+    toldSaveFailed = true;
+    error("cannot save " + path + " (" + lastError() +
+          "); progress cannot be saved for now, changes are kept and saving is retried");
+  }
+
+  // Commits the open transaction. On failure the writes stay in `unsaved` and go into the next
+  // transaction, so the next flush (or close) tries them again.
+  bool commit() {
+    if (!db) return true;
+    ensureTransaction();
+    if (!sqlite3_get_autocommit(db) && exec("COMMIT")) {
+      unsaved.clear();
+      if (saveFailed) {
+        saveFailed = false;
+        if (log) log->info("prefs: " + path + " saved again");
+      }
+      return true;
+    }
+    reportSaveFailure();
+    if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+    return false;
   }
 
   // Starts the next transaction when the last one ended (flush, or SQLite rolled it back after
-  // an I/O error), so later writes are grouped again.
+  // an I/O error), so later writes are grouped again; writes not yet saved go into it.
   void ensureTransaction() {
-    if (db && sqlite3_get_autocommit(db) && !exec("BEGIN IMMEDIATE"))
+    if (!db || !sqlite3_get_autocommit(db)) return;
+    if (!exec("BEGIN IMMEDIATE")) {
       error("cannot start a transaction: " + lastError());
+      return;
+    }
+    replayUnsaved();
   }
 
   bool find(const std::string& key, Entry& out) const {
-    if (!db) {
-      const auto it = memory.find(key);
-      if (it == memory.end()) return false;
-      out = it->second;
-      return true;
+    if (!db || !unsaved.empty()) {
+      const std::map<std::string, Entry>& m = db ? unsaved : memory;
+      const auto it = m.find(key);
+      if (it != m.end()) {
+        out = it->second;
+        return true;
+      }
+      if (!db) return false;
     }
     StmtUse use{selectOne};
     bindText(selectOne, 1, key);
@@ -312,6 +443,12 @@ struct Prefs::Impl {
       memory[e.key] = e;
       return;
     }
+    unsaved[e.key] = e;
+    ensureTransaction();
+    upsertRow(e);
+  }
+
+  void upsertRow(const Entry& e) {
     StmtUse use{upsert};
     bindText(upsert, 1, e.key);
     sqlite3_bind_int(upsert, 2, typeCode(e.type));
@@ -330,9 +467,10 @@ struct Prefs::Impl {
         break;
     }
     if (sqlite3_step(upsert) != SQLITE_DONE) {
-      error("cannot write \"" + e.key + "\": " + lastError());
+      // The value stays in `unsaved`; a rolled-back transaction is begun again at the next
+      // write or flush, which replays it.
+      reportSaveFailure();
       sqlite3_reset(upsert);
-      ensureTransaction();
     }
   }
 };
@@ -348,6 +486,9 @@ bool Prefs::open(const std::string& path, Log* log) {
   path_ = path;
   movedAside_.clear();
   impl_->log = log;
+  impl_->path = path;
+  impl_->readOnly = false;
+  impl_->saveFailed = impl_->toldSaveFailed = false;
 
   std::string reason;
   OpenResult r = impl_->openDb(path, reason);
@@ -369,11 +510,18 @@ bool Prefs::open(const std::string& path, Log* log) {
     case OpenResult::Busy:
       impl_->error(path + " is in use by another process (" + reason +
                    "); changes are kept in memory for this run");
-      impl_->loadReadOnly(path);
+      impl_->readOnly = impl_->loadReadOnly(path);
       return false;
     case OpenResult::Damaged:
     case OpenResult::Failed:
       break;
+  }
+  // Not writable (a read-only directory or file, a full disk): the saved values still count.
+  if (exists(path) && impl_->loadReadOnly(path)) {
+    impl_->readOnly = true;
+    impl_->error("cannot open " + path + " for writing (" + reason +
+                 "); its saved values are read, changes are kept in memory for this run");
+    return false;
   }
   impl_->error("cannot open " + path + " (" + reason +
                "); preferences are kept in memory for this run");
@@ -381,12 +529,31 @@ bool Prefs::open(const std::string& path, Log* log) {
 }
 
 void Prefs::close() {
-  if (impl_->db) {
-    if (!sqlite3_get_autocommit(impl_->db) && !impl_->exec("COMMIT"))
-      impl_->error("cannot save " + path_ + ": " + impl_->lastError());
-  }
+  if (impl_->db && !impl_->commit() && !impl_->unsaved.empty())
+    impl_->error("closing " + path_ + " without saving " + std::to_string(impl_->unsaved.size()) +
+                 " changed value(s)");
   impl_->closeDb();
   impl_->memory.clear();
+  impl_->unsaved.clear();
+  impl_->readOnly = false;
+}
+
+bool Prefs::openReadOnly(const std::string& path, std::string& error) {
+  close();
+  path_ = path;
+  movedAside_.clear();
+  impl_->log = nullptr;
+  impl_->path = path;
+  impl_->readOnly = impl_->inspect(path, error);
+  return impl_->readOnly;
+}
+
+bool Prefs::readOnly() const {
+  return impl_->readOnly;
+}
+
+bool Prefs::saveFailed() const {
+  return impl_->saveFailed;
 }
 
 bool Prefs::isOpen() const {
@@ -426,11 +593,11 @@ void Prefs::setString(const std::string& key, const std::string& v) {
   impl_->write(e);
 }
 
-void Prefs::flush() {
-  if (!impl_->db) return;
-  if (!sqlite3_get_autocommit(impl_->db) && !impl_->exec("COMMIT"))
-    impl_->error("cannot save " + path_ + ": " + impl_->lastError());
+bool Prefs::flush() {
+  if (!impl_->db) return false;
+  const bool saved = impl_->commit();
   impl_->ensureTransaction();
+  return saved;
 }
 
 std::vector<Prefs::Entry> Prefs::all() const {
@@ -441,21 +608,23 @@ std::vector<Prefs::Entry> Prefs::all() const {
   }
   sqlite3_stmt* s = impl_->selectAll;
   StmtUse use{s};
-  int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    Entry e;
-    e.key = columnText(s, 0);
-    if (readEntry(s, 1, e)) out.push_back(std::move(e));
-  }
+  const int rc = readRows(s, [&](Entry e) { out.push_back(std::move(e)); });
   if (rc != SQLITE_DONE) impl_->error("cannot list " + path_ + ": " + impl_->lastError());
+  if (!impl_->unsaved.empty()) {
+    std::map<std::string, Entry> merged;
+    for (Entry& e : out) merged[e.key] = std::move(e);
+    for (const auto& [key, e] : impl_->unsaved) merged[key] = e;
+    out.clear();
+    for (auto& [key, e] : merged) out.push_back(std::move(e));
+  }
   return out;
 }
 
-std::string Prefs::defaultPath() {
-  return dataDirectory() + "/prefs.sqlite";
+std::string Prefs::defaultPath(bool create) {
+  return dataDirectory(create) + "/prefs.sqlite";
 }
 
-std::string dataDirectory() {
+std::string dataDirectory(bool create) {
   // XDG: a relative XDG_DATA_HOME is invalid and ignored.
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
@@ -468,7 +637,7 @@ std::string dataDirectory() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string dir = (base == "/" ? "" : base) + "/gazehub";
   // A failure shows up when the store cannot be opened there, which is logged.
-  makeDirs(dir);
+  if (create) makeDirs(dir);
   return dir;
 }
 

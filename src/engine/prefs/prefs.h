@@ -36,11 +36,16 @@ class Prefs {
 
   /// Opens (creating) the store at path. A file that is not a store, or is damaged, is moved
   /// aside to "<path>.corrupt-<n>" and reported through log; the store then starts empty.
-  /// Returns false only when no store can be opened at all (the store then keeps values in
-  /// memory for this run). A store held by another process counts as not opened: its saved
-  /// values are read into memory and nothing is written to it.
+  /// Returns false only when no store can be opened for writing (the store then keeps values in
+  /// memory for this run). A store held by another process, or one that cannot be written (a
+  /// read-only directory, a full disk), counts as not opened: its saved values are read into
+  /// memory (readOnly() is then true), one line says so, and nothing is written to it.
   /// Whatever this object held before is closed first.
   bool open(const std::string& path, Log* log = nullptr);
+  /// Reads the store at path without changing any file (no store is created, nothing damaged is
+  /// moved aside). False with error naming the file when it is missing, damaged or unreadable.
+  /// Writes afterwards stay in memory.
+  bool openReadOnly(const std::string& path, std::string& error);
   /// Commits and closes; afterwards reads and writes go to an empty in-memory store.
   void close();
   bool isOpen() const;
@@ -54,13 +59,20 @@ class Prefs {
   void setInt(const std::string& key, int32_t v);
   void setFloat(const std::string& key, float v);
   void setString(const std::string& key, const std::string& v);
-  /// Makes every write so far durable.
-  void flush();
+  /// Makes every write so far durable; false when that failed (or no file is open). A failed
+  /// save keeps every write visible, logs once, sets saveFailed() and is retried at the next
+  /// flush and at close.
+  bool flush();
+  /// True while the file's saved values are read but cannot be written this run.
+  bool readOnly() const;
+  /// True after a save failed, until a later one succeeds: progress is not being saved.
+  bool saveFailed() const;
   /// Every key with its type and value, sorted by key.
   std::vector<Entry> all() const;
 
-  /// The default store file: $XDG_DATA_HOME/gazehub/prefs.sqlite (or ~/.local/share/...).
-  static std::string defaultPath();
+  /// The default store file: $XDG_DATA_HOME/gazehub/prefs.sqlite (or ~/.local/share/...);
+  /// its directory is made unless create is false.
+  static std::string defaultPath(bool create = true);
 
  private:
   struct Impl;
@@ -69,7 +81,8 @@ class Prefs {
   std::string movedAside_;
 };
 
-/// The user's data directory for gazehub (created on demand), without a trailing slash.
-std::string dataDirectory();
+/// The user's data directory for gazehub (created unless create is false), without a trailing
+/// slash.
+std::string dataDirectory(bool create = true);
 
 }  // namespace gz

@@ -50,7 +50,9 @@ class AccessorReader {
     comps_ = tinygltf::GetNumComponentsInType(uint32_t(acc_->type));
     const int size = tinygltf::GetComponentSizeInBytes(uint32_t(acc_->componentType));
     if (comps_ <= 0 || size <= 0) return;
-    stride_ = size_t(acc_->ByteStride(view));
+    const int stride = acc_->ByteStride(view);
+    if (stride <= 0 || acc_->sparse.isSparse) return;  // malformed, or sparse: not read
+    stride_ = size_t(stride);
     const size_t start = view.byteOffset + acc_->byteOffset;
     const size_t need =
         acc_->count == 0 ? 0 : start + stride_ * (acc_->count - 1) + size_t(comps_ * size);
@@ -235,7 +237,8 @@ struct Loader {
     return true;
   }
 
-  bool node(int index, const glm::mat4& parent, int depth, bool ownSpace = false) {
+  bool node(int index, const glm::mat4& parent, int depth, bool ownSpace = false,
+            bool children = true) {
     if (index < 0 || size_t(index) >= m.nodes.size() || depth > 64) {
       error = "node " + std::to_string(index) + " does not exist (or the tree loops)";
       return false;
@@ -254,6 +257,7 @@ struct Loader {
                        "mesh \"" + mesh.name + "\" primitive " + std::to_string(p)))
           return false;
     }
+    if (!children) return true;
     for (int c : n.children)
       if (!node(c, world, depth + 1)) return false;
     return true;
@@ -262,8 +266,9 @@ struct Loader {
 
 }  // namespace
 
-bool loadGltf(const std::string& path, const std::string& nodeName, std::vector<ModelPart>& parts,
-              std::vector<ModelTexture>& textures, std::string& error) {
+bool loadGltf(const std::string& path, const std::string& nodeName, bool children,
+              std::vector<ModelPart>& parts, std::vector<ModelTexture>& textures,
+              std::string& error) {
   tinygltf::TinyGLTF gltf;
   tinygltf::Model m;
   std::string err, warn;
@@ -288,7 +293,7 @@ bool loadGltf(const std::string& path, const std::string& nodeName, std::vector<
       error = "no node \"" + nodeName + "\"";
       return false;
     }
-    good = L.node(found, root, 0, true);  // in the node's own space: its object places it
+    good = L.node(found, root, 0, true, children);  // in the node's own space: its object places it
   } else if (!m.scenes.empty()) {
     const int s =
         m.defaultScene >= 0 && size_t(m.defaultScene) < m.scenes.size() ? m.defaultScene : 0;

@@ -4,199 +4,36 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unordered_map>
 
 #include "engine/app.h"
 #include "engine/scene/scene_node.h"
+#include "engine/scene/scene_parser.h"
 
 namespace gz {
 
 using nlohmann::json;
 
-std::shared_ptr<SceneNode> SceneNode::clone() const {
-  auto n = std::make_shared<SceneNode>(*this);
-  for (auto& c : n->children) c = c->clone();
-  return n;
-}
-
 namespace {
 
-/// Turns JSON into scene nodes, expanding templates; reports the first error.
-class Parser {
- public:
-  Parser(const Registry& reg,
-         std::function<std::shared_ptr<SceneNode>(const std::string&, std::string&)> tmpl)
-      : reg_(reg), templates_(std::move(tmpl)) {}
-
-  /// Parses one object description; basePath is the node path for messages.
-  std::shared_ptr<SceneNode> node(const json& j, const std::string& file,
-                                  const std::string& parentPath, int depthInTemplate,
-                                  std::string& err) {
-    if (!j.is_object()) {
-      err = describe(file, parentPath, "", "an object must be a JSON object");
-      return nullptr;
-    }
-    std::shared_ptr<SceneNode> n;
-    std::string name =
-        j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
-    if (j.contains("template")) {
-      if (!j["template"].is_string()) {
-        err = describe(file, parentPath, "template", "expected a template name");
-        return nullptr;
-      }
-      const std::string t = j["template"].get<std::string>();
-      std::string terr;
-      auto base = templates_(t, terr);
-      if (!base) {
-        err = describe(file, joinPath(parentPath, name.empty() ? t : name), "template", terr);
-        return nullptr;
-      }
-      n = base->clone();
-      if (name.empty()) name = n->name;
-    } else {
-      n = std::make_shared<SceneNode>();
-      if (name.empty()) {
-        err = describe(file, parentPath, "name", "every object needs a \"name\"");
-        return nullptr;
-      }
-    }
-    n->name = name;
-    const std::string path = joinPath(parentPath, name);
-    if (name.find('/') != std::string::npos) {
-      err = describe(file, path, "name", "an object name cannot contain \"/\"");
-      return nullptr;
-    }
-    static const char* kKeys[] = {"name",   "template",   "tag",      "layer",
-                                  "active", "keepOnLoad", "position", "rotation",
-                                  "scale",  "components", "children"};
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (std::find_if(std::begin(kKeys), std::end(kKeys),
-                       [&](const char* k) { return it.key() == k; }) == std::end(kKeys)) {
-        err = describe(file, path, it.key(), "unknown object key");
-        return nullptr;
-      }
-    }
-    auto fail = [&](const char* field, const std::string& what) {
-      err = describe(file, path, field, what);
-      return nullptr;
-    };
-    if (j.contains("tag")) {
-      if (!j["tag"].is_string()) return fail("tag", "expected a string");
-      n->tag = j["tag"].get<std::string>();
-    }
-    if (j.contains("layer")) {
-      if (!readInt(j["layer"], n->layer) || n->layer < 0 || n->layer > 31)
-        return fail("layer", "expected 0..31");
-    }
-    if (j.contains("active")) {
-      if (!j["active"].is_boolean()) return fail("active", "expected true or false");
-      n->active = j["active"].get<bool>();
-    }
-    if (j.contains("keepOnLoad")) {
-      if (!j["keepOnLoad"].is_boolean()) return fail("keepOnLoad", "expected true or false");
-      n->keepOnLoad = j["keepOnLoad"].get<bool>();
-    }
-    float a[3];
-    if (j.contains("position")) {
-      if (!readVec(j["position"], a, 3)) return fail("position", "expected [x, y, z]");
-      n->position = Vec3(a[0], a[1], a[2]);
-    }
-    if (j.contains("rotation") && !readRotation(j["rotation"], n->rotation))
-      return fail("rotation", "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
-    if (j.contains("scale")) {
-      if (!readVec(j["scale"], a, 3)) return fail("scale", "expected [x, y, z]");
-      n->scale = Vec3(a[0], a[1], a[2]);
-    }
-    if (j.contains("components")) {
-      const json& comps = j["components"];
-      if (!comps.is_array()) return fail("components", "expected a list of components");
-      for (const json& c : comps) {
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-          return fail("components", "each component needs a \"type\"");
-        const std::string type = c["type"].get<std::string>();
-        const ClassInfo* info = reg_.find(type);
-        if (!info) return fail("components", "unknown component \"" + type + "\"");
-        if (!info->create) return fail("components", "component \"" + type + "\" is abstract");
-        // An instance's entry overrides the template's first component of that type.
-        ComponentSpec* entry = nullptr;
-        for (auto& existing : n->components)
-          if (existing.info == info) {
-            entry = &existing;
-            break;
-          }
-        if (!entry) {
-          n->components.push_back(ComponentSpec{info});
-          entry = &n->components.back();
-        }
-        auto setField = [&](const std::string& key, const json& value) {
-          if (!info->field(key)) return false;
-          entry->fields[key] = value;
-          entry->origin[key] = {depthInTemplate, file};
-          return true;
-        };
-        for (auto it = c.begin(); it != c.end(); ++it) {
-          if (it.key() == "type") continue;
-          if (it.key() == "enabled") {
-            if (!it.value().is_boolean()) return fail("enabled", "expected true or false");
-            entry->enabled = it.value().get<bool>();
-            continue;
-          }
-          // "fields" holds values whose names clash with the keys above (an Image's "type").
-          if (it.key() == "fields" && it.value().is_object() && !info->field("fields")) {
-            for (auto f = it.value().begin(); f != it.value().end(); ++f)
-              if (!setField(f.key(), f.value()))
-                return fail(f.key().c_str(), type + " has no field \"" + f.key() + "\"");
-            continue;
-          }
-          if (!setField(it.key(), it.value()))
-            return fail(it.key().c_str(), type + " has no field \"" + it.key() + "\"");
-        }
-      }
-    }
-    if (j.contains("children")) {
-      if (!j["children"].is_array()) return fail("children", "expected a list of objects");
-      for (const json& c : j["children"]) {
-        auto child = node(c, file, path, depthInTemplate < 0 ? -1 : depthInTemplate + 1, err);
-        if (!child) return nullptr;
-        n->children.push_back(child);
-      }
-    }
-    return n;
-  }
-
-  static std::string joinPath(const std::string& a, const std::string& b) {
-    return a.empty() ? b : a + "/" + b;
-  }
-
- private:
-  const Registry& reg_;
-  std::function<std::shared_ptr<SceneNode>(const std::string&, std::string&)> templates_;
-};
-
 /// Checks every field of every component in the tree against the tree itself.
-std::string checkTree(const SceneNode& n, const std::string& path, RefResolver& r) {
+bool checkTree(const SceneNode& n, const std::string& path, RefResolver& r, DataError& err) {
   r.chain.push_back(&n);
   for (const ComponentSpec& c : n.components) {
     for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
       const FieldInfo* f = c.info->field(it.key());
       const auto& origin = c.origin.at(it.key());
       r.baseUp = origin.first;
-      if (std::string e = applyField(*f, it.value(), nullptr, r); !e.empty()) {
-        r.chain.pop_back();
-        return describe(origin.second, path, c.info->name + "." + it.key(), e);
+      ValueError ve;
+      if (!readValue(f->type, it.value(), nullptr, r, ve)) {
+        err = DataError{origin.second, 0, 0, path, c.info->name + "." + it.key() + ve.at, ve.what};
+        return false;
       }
     }
   }
-  for (auto& ch : n.children) {
-    const std::string e = checkTree(*ch, path.empty() ? ch->name : path + "/" + ch->name, r);
-    if (!e.empty()) {
-      r.chain.pop_back();
-      return e;
-    }
-  }
+  for (auto& ch : n.children)
+    if (!checkTree(*ch, path.empty() ? ch->name : path + "/" + ch->name, r, err)) return false;
   r.chain.pop_back();
-  return "";
+  return true;
 }
 
 /// Creates objects for the tree (inside a construction batch).
@@ -240,35 +77,11 @@ void fillFields(App& app, std::vector<std::pair<const SceneNode*, Object*>>& mad
         const FieldInfo* f = c.info->field(it.key());
         const auto& origin = c.origin.at(it.key());
         r.baseUp = origin.first;
-        // Lists are replaced, not appended to the constructor's defaults.
-        switch (f->kind) {
-          case FieldKind::IntList:
-            static_cast<std::vector<int>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::FloatList:
-            static_cast<std::vector<float>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::BoolList:
-            static_cast<std::vector<bool>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::StringList:
-            static_cast<std::vector<std::string>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::Vec3List:
-            static_cast<std::vector<Vec3>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::ObjectRefList:
-          case FieldKind::ComponentRefList:
-            static_cast<std::vector<Ref<Object>>*>(f->addr(*comp))->clear();
-            break;
-          case FieldKind::Event:
-            static_cast<Event*>(f->addr(*comp))->bindings.clear();
-            break;
-          default:
-            break;
-        }
-        if (std::string e = applyField(*f, it.value(), comp, r); !e.empty())
-          app.log().error(describe(origin.second, obj->path(), c.info->name + "." + it.key(), e));
+        ValueError ve;
+        if (!readValue(f->type, it.value(), f->in(*comp), r, ve))
+          app.log().error(DataError{origin.second, 0, 0, obj->path(),
+                                    c.info->name + "." + it.key() + ve.at, ve.what}
+                              .message());
       }
     }
   }
@@ -310,41 +123,55 @@ std::vector<std::string> SceneManager::sceneNames() const {
   return out;
 }
 
-std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, std::string& error) {
+std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, DataError& error,
+                                                      int levelsAbove) {
   if (auto it = templates_.find(name); it != templates_.end()) return it->second;
+  error = DataError{};
   if (!validName(name)) {
-    error = "bad template name \"" + name + "\"";
+    error.what = "bad template name \"" + name + "\"";
+    return nullptr;
+  }
+  if (std::find(templateStack_.begin(), templateStack_.end(), name) != templateStack_.end()) {
+    error.what = "template \"" + name + "\" includes itself";
+    return nullptr;
+  }
+  // The objects above each include in the chain all stand above this template's root.
+  if (includeLevels_ + levelsAbove >= SceneLimits::kMaxObjectDepth) {
+    error.what = "objects nested more than " + std::to_string(SceneLimits::kMaxObjectDepth) +
+                 " levels deep (with the templates that include \"" + name + "\")";
+    return nullptr;
+  }
+  if (templateStack_.size() >= size_t(SceneLimits::kMaxTemplateNesting)) {
+    error.what = "templates nested more than " + std::to_string(SceneLimits::kMaxTemplateNesting) +
+                 " deep (from \"" + templateStack_.front() + "\" down to \"" + name + "\")";
     return nullptr;
   }
   const std::string file = app_.assetDir() + "/templates/" + name + ".json";
   std::string text;
   if (!readFile(file, text)) {
-    error = "template \"" + name + "\" does not exist (" + file + ")";
+    error.what = "template \"" + name + "\" does not exist (" + file + ")";
     return nullptr;
   }
-  json j = json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = file + ": not valid JSON";
-    return nullptr;
-  }
-  // A template is one object tree; guard against templates that include themselves.
-  templates_[name] = nullptr;
-  Parser p(app_.registry(), [this](const std::string& t, std::string& e) {
-    if (auto it = templates_.find(t); it != templates_.end() && !it->second) {
-      e = "template \"" + t + "\" includes itself";
-      return std::shared_ptr<SceneNode>();
+  json j = parseJson(text, file, SceneLimits::kMaxJsonDepth, error);
+  if (j.is_discarded()) return nullptr;
+  templateStack_.push_back(name);
+  includeLevels_ += levelsAbove;
+  struct Pop {
+    SceneManager& m;
+    int levels;
+    ~Pop() {
+      m.templateStack_.pop_back();
+      m.includeLevels_ -= levels;
     }
-    return templateNode(t, e);
-  });
-  auto n = p.node(j, file, "", 0, error);
-  templates_.erase(name);
+  } pop{*this, levelsAbove};
+  auto n = parseTemplate(
+      j, file, app_.registry(),
+      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      error);
   if (!n) return nullptr;
-  // Check references inside the template against the template alone.
+  // References inside a template resolve within the template alone.
   RefResolver r(app_, app_.registry());
-  if (std::string e = checkTree(*n, n->name, r); !e.empty()) {
-    error = e;
-    return nullptr;
-  }
+  if (!checkTree(*n, n->name, r, error)) return nullptr;
   templates_[name] = n;
   return n;
 }
@@ -360,30 +187,25 @@ std::shared_ptr<SceneNode> SceneManager::prepare(const std::string& name, std::s
     error = "unknown scene \"" + name + "\" (no " + file + ")";
     return nullptr;
   }
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    error = file + ": not valid JSON: " + e.what();
+  DataError err;
+  json j = parseJson(text, file, SceneLimits::kMaxJsonDepth, err);
+  if (j.is_discarded()) {
+    error = err.message();
     return nullptr;
   }
-  if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
-    error = file + ": a scene is {\"objects\": [...]}";
+  auto root = parseScene(
+      j, file, app_.registry(),
+      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      err);
+  if (!root) {
+    error = err.message();
     return nullptr;
-  }
-  auto root = std::make_shared<SceneNode>();
-  Parser p(app_.registry(),
-           [this](const std::string& t, std::string& e) { return templateNode(t, e); });
-  for (const json& o : j["objects"]) {
-    auto n = p.node(o, file, "", -1, error);
-    if (!n) return nullptr;
-    root->children.push_back(n);
   }
   RefResolver r(app_, app_.registry());
   r.sceneRoot = root.get();
   for (auto& c : root->children) {
-    if (std::string e = checkTree(*c, c->name, r); !e.empty()) {
-      error = e;
+    if (!checkTree(*c, c->name, r, err)) {
+      error = err.message();
       return nullptr;
     }
   }
@@ -398,6 +220,13 @@ std::string SceneManager::validate(const std::string& name) {
 
 std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared) {
   World& w = app_.world();
+  if (switching_ || w.busy()) {
+    // Asked for from inside a switch or a walk: it waits for the next end-of-frame point.
+    pending_ = name;
+    pendingPrepared_ = std::move(prepared);
+    return "";
+  }
+  switching_ = true;
   w.unloadScene();
   active_ = name;
   std::vector<std::pair<const SceneNode*, Object*>> made;
@@ -410,6 +239,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   }
   fillFields(app_, made);
   w.endConstruct();
+  switching_ = false;
   app_.log().info("scene loaded: " + name);
   return "";
 }
@@ -420,6 +250,11 @@ std::string SceneManager::loadNow(const std::string& name) {
   if (!prepared) {
     app_.log().error(err);
     return err;
+  }
+  if (switching_ || app_.world().busy()) {
+    pending_ = name;
+    pendingPrepared_ = prepared;
+    return "";
   }
   return switchTo(name, prepared);
 }
@@ -448,6 +283,9 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
 }
 
 void SceneManager::endOfFrame() {
+  instancesThisFrame_ = 0;
+  instancedObjectsThisFrame_ = 0;
+  nestingLogged_ = capLogged_ = false;
   // Background loads: read and check the file on the second frame, then wait at 0.9.
   for (size_t i = 0; i < loading_.size();) {
     Loading& l = loading_[i];
@@ -471,13 +309,10 @@ void SceneManager::endOfFrame() {
       l.op->progress = 0.45f;
     }
     if (l.prepared && l.op->allowSceneActivation && pending_.empty()) {
-      pending_ = l.op->sceneName;
-      pendingPrepared_ = l.prepared;
       auto op = l.op;
+      auto prepared = l.prepared;
       loading_.erase(loading_.begin() + long(i));
-      switchTo(pending_, pendingPrepared_);
-      pending_.clear();
-      pendingPrepared_.reset();
+      switchTo(op->sceneName, prepared);
       op->progress = 1.0f;
       op->isDone = true;
       return;  // other loads wait for the next frame
@@ -493,19 +328,48 @@ void SceneManager::endOfFrame() {
   }
 }
 
+void SceneManager::refuseInstance(bool& logged, const std::string& why) {
+  if (logged) return;
+  logged = true;
+  app_.log().error(why + " (further refusals this frame are not logged)");
+}
+
 Object* SceneManager::instantiate(const std::string& templateName, Object* parent) {
-  std::string err;
-  auto n = templateNode(templateName, err);
-  if (!n) {
-    app_.log().error(err);
+  if (nestedInstantiate_ >= SceneLimits::kMaxNestedInstantiate) {
+    refuseInstance(nestingLogged_,
+                   "instantiate \"" + templateName + "\": refused, instances nested " +
+                       std::to_string(nestedInstantiate_) +
+                       " deep (does a template make a copy of itself as it wakes?)");
     return nullptr;
   }
+  DataError err;
+  auto n = templateNode(templateName, err);
+  if (!n) {
+    app_.log().error(err.message());
+    return nullptr;
+  }
+  if (instancesThisFrame_ >= SceneLimits::kMaxInstancesPerFrame ||
+      instancedObjectsThisFrame_ + n->count > SceneLimits::kMaxObjects) {
+    refuseInstance(capLogged_, "instantiate \"" + templateName + "\": refused, more than " +
+                                   std::to_string(SceneLimits::kMaxInstancesPerFrame) +
+                                   " instances or " + std::to_string(SceneLimits::kMaxObjects) +
+                                   " objects in one frame");
+    return nullptr;
+  }
+  ++instancesThisFrame_;
+  instancedObjectsThisFrame_ += n->count;
   World& w = app_.world();
   std::vector<std::pair<const SceneNode*, Object*>> made;
+  made.reserve(n->count);
   w.beginConstruct();
   Object* root = createTree(w, *n, parent, made);
   fillFields(app_, made);
-  w.endConstruct();
+  ++nestedInstantiate_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{nestedInstantiate_};
+  w.endConstruct();  // Awake and OnEnable of the copy run here
   return root;
 }
 

@@ -4,6 +4,7 @@
 // and field, and the running scene is left as it was.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,26 @@ namespace gz {
 class App;
 class Object;
 struct SceneNode;
+struct DataError;
+
+/// What one load may build, so that a small or malformed file can exhaust neither the stack nor
+/// memory. Each limit is far beyond what a game scene needs (the hub is 351 objects, 8 levels
+/// deep, templates one deep; 99,900 objects load in ~0.25 s and ~60 MB); going over one is a
+/// load error naming the file and place.
+struct SceneLimits {
+  /// Arrays and objects nested in one JSON file.
+  static constexpr int kMaxJsonDepth = 1000;
+  /// Levels of objects in a loaded tree, templates expanded.
+  static constexpr int kMaxObjectDepth = 200;
+  /// Templates including templates.
+  static constexpr int kMaxTemplateNesting = 64;
+  /// Objects made by one scene file or one template, templates expanded.
+  static constexpr size_t kMaxObjects = 100000;
+  /// instantiate() calls in one frame, and objects they make (kMaxObjects).
+  static constexpr int kMaxInstancesPerFrame = 10000;
+  /// instantiate() called from inside an instance being made (its Awake or OnEnable).
+  static constexpr int kMaxNestedInstantiate = 32;
+};
 
 /// Progress of an asynchronous load. progress stops at 0.9 until allowSceneActivation is set;
 /// isDone turns true once the new scene has been activated.
@@ -22,7 +43,7 @@ struct AsyncLoad {
   float progress = 0;
   bool allowSceneActivation = true;
   bool isDone = false;
-  std::string error;  ///< set when the load failed; isDone stays false
+  std::string error;       ///< set when the load failed; isDone stays false
   bool cancelled = false;  ///< set to drop a load that has not activated yet
 };
 
@@ -42,12 +63,16 @@ class SceneManager {
   /// Loads the running scene again at the end of the frame.
   void reload() { load(active_); }
   /// Loads name now, replacing the running scene; returns the error text, empty on success.
+  /// Asked for while the tree is walked (from a component's hook, or during a switch), the
+  /// switch waits for the end of the frame, as load() does: the caller is not freed under it.
   std::string loadNow(const std::string& name);
   bool exists(const std::string& name) const;
   std::vector<std::string> sceneNames() const;
 
   /// Makes a copy of the template under parent (null: a root); null and a logged error when the
-  /// template does not exist or is broken. The copy wakes at once.
+  /// template does not exist or is broken, or when a limit of SceneLimits is reached (too many
+  /// instances this frame, or an instance that makes copies from its own Awake without end).
+  /// The copy wakes at once.
   Object* instantiate(const std::string& templateName, Object* parent = nullptr);
 
   /// The end-of-frame point: performs a requested switch and advances async loads.
@@ -60,7 +85,11 @@ class SceneManager {
   std::string scenePath(const std::string& name) const;
   std::string switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared);
   std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error);
-  std::shared_ptr<SceneNode> templateNode(const std::string& name, std::string& error);
+  /// The parsed template name; levelsAbove: objects above it in the including file.
+  std::shared_ptr<SceneNode> templateNode(const std::string& name, DataError& error,
+                                          int levelsAbove = 0);
+  /// Logs a refusal of instantiate once per frame and kind (logged is that kind's flag).
+  void refuseInstance(bool& logged, const std::string& why);
 
   App& app_;
   std::string active_;
@@ -73,6 +102,13 @@ class SceneManager {
   };
   std::vector<Loading> loading_;
   std::map<std::string, std::shared_ptr<SceneNode>> templates_;
+  std::vector<std::string> templateStack_;  ///< templates being parsed, outermost first
+  int includeLevels_ = 0;                   ///< objects above the innermost template being parsed
+  int instancesThisFrame_ = 0;
+  size_t instancedObjectsThisFrame_ = 0;
+  int nestedInstantiate_ = 0;
+  bool nestingLogged_ = false, capLogged_ = false;
+  bool switching_ = false;
 };
 
 }  // namespace gz

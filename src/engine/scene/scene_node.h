@@ -1,4 +1,5 @@
-// Parsed scene and template trees (private to the scene module).
+// Parsed scene and template trees, the JSON readers and the field codecs (private to the scene
+// module: the only place that sees the JSON library).
 #pragma once
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "engine/app.h"
 #include "engine/core/reflect.h"
 #include "engine/math/math.h"
+#include "engine/scene/data_error.h"
 
 namespace gz {
 
@@ -33,20 +35,34 @@ struct SceneNode {
   Vec3 scale{1};
   std::vector<ComponentSpec> components;
   std::vector<std::shared_ptr<SceneNode>> children;
+  size_t count = 1;  ///< objects in this subtree, itself included
+  int height = 1;    ///< levels of this subtree, itself included
 
   std::shared_ptr<SceneNode> clone() const;
+  /// Recomputes count and height from the children's.
+  void measure();
 };
 
-/// "file: object "path", field "name": what".
-std::string describe(const std::string& file, const std::string& objPath, const std::string& field,
-                     const std::string& what);
+// ---- JSON text and plain values (scene_json.cpp) ----
+
 bool readFile(const std::string& path, std::string& out);
+/// Parses text, refusing nesting deeper than maxDepth before building anything, so neither the
+/// parser nor later copies recurse without bound. On failure fills err (file, line, column, what)
+/// and returns a discarded value; never throws.
+nlohmann::json parseJson(const std::string& text, const std::string& file, int maxDepth,
+                         DataError& err);
+/// An int32: an integer, or a float with an integral value, in range. "" or the fault.
+std::string readInt(const nlohmann::json& v, int& out);
+/// A float: any number in float range. "" or the fault.
+std::string readFloat(const nlohmann::json& v, float& out);
 /// n numbers from a JSON list of exactly n numbers.
 bool readVec(const nlohmann::json& v, float* out, size_t n);
 /// A quaternion [x, y, z, w] or Euler degrees [x, y, z].
 bool readRotation(const nlohmann::json& v, Quat& q);
-/// An int32, also from a float with an integral value.
-bool readInt(const nlohmann::json& v, int& out);
+/// v[key] when v is an object that has it, else null.
+const nlohmann::json* member(const nlohmann::json& v, const char* key);
+
+// ---- references (ref_resolver.cpp) ----
 
 /// Resolves object paths while checking (against parsed nodes) or building (against objects).
 class RefResolver {
@@ -64,54 +80,35 @@ class RefResolver {
   const Registry& registry() { return reg_; }
 
   /// Checking: the node at path (or null). "." is the base itself.
-  const SceneNode* findNode(const std::string& path) const {
-    const SceneNode* base = baseNode();
-    if (!base) return nullptr;
-    if (path == ".") return base;
-    const SceneNode* cur = base;
-    size_t start = 0;
-    while (start <= path.size()) {
-      const size_t slash = path.find('/', start);
-      const std::string part =
-          path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      const SceneNode* next = nullptr;
-      for (auto& c : cur->children)
-        if (c->name == part) {
-          next = c.get();
-          break;
-        }
-      if (!next) return nullptr;
-      cur = next;
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    return cur;
-  }
+  const SceneNode* findNode(const std::string& path) const;
   /// Building: the object at path (or null).
-  Object* findObject(const std::string& path) const {
-    if (baseUp < 0) return app_.world().find(path);
-    if (int(objChain.size()) <= baseUp) return nullptr;
-    Object* base = objChain[objChain.size() - 1 - size_t(baseUp)];
-    return path == "." ? base : base->find(path);
-  }
+  Object* findObject(const std::string& path) const;
   /// Kept objects (a persistent master, say) can be referenced from any scene.
-  Object* findKept(const std::string& path) const {
-    Object* o = app_.world().find(path);
-    return (o && app_.world().keptOnLoad(o)) ? o : nullptr;
-  }
+  Object* findKept(const std::string& path) const;
 
  private:
-  const SceneNode* baseNode() const {
-    if (baseUp < 0) return sceneRoot;
-    if (int(chain.size()) <= baseUp) return nullptr;
-    return chain[chain.size() - 1 - size_t(baseUp)];
-  }
+  const SceneNode* baseNode() const;
   App& app_;
   const Registry& reg_;
 };
 
-/// Reads a value of a field from JSON. With dest null only checks it. Returns "" or the error.
-std::string applyField(const FieldInfo& f, const nlohmann::json& v, Component* dest,
-                       RefResolver& r);
+// ---- field codecs (field_codec.cpp) ----
+
+/// A fault in a value: where inside it ("[2].Count", "" for the value itself) and what.
+struct ValueError {
+  std::string at;
+  std::string what;
+};
+
+/// Reads a value of type t from v into dest, or with dest null only checks it (references
+/// against the parsed tree, assets on disk). Lists and events are replaced, not appended to.
+bool readValue(const FieldType& t, const nlohmann::json& v, void* dest, RefResolver& r,
+               ValueError& err);
+/// The value at src as the dump shows it.
+nlohmann::json writeValue(const FieldType& t, void* src);
+/// What a scene file must give for t ("an integer", "a list, each item [x, y, z]").
+std::string describeType(const FieldType& t);
+/// v rounded to 5 decimals, without "-0", so dumps of one run compare equal as text.
+double tidy(float v);
 
 }  // namespace gz

@@ -9,7 +9,8 @@
 
 namespace gz {
 
-/// The debug log: information lines to stderr (unless quiet) and to the run's log.
+/// The debug log: information lines to stderr (unless quiet), error lines to stderr always, and
+/// both to the run's log.
 class Log {
  public:
   void info(const std::string& line);
@@ -51,7 +52,13 @@ class Clock {
   bool hasOverride_ = false;
 };
 
-enum class Orientation { Portrait, LandscapeLeft, LandscapeRight, PortraitUpsideDown, AutoRotation };
+enum class Orientation {
+  Portrait,
+  LandscapeLeft,
+  LandscapeRight,
+  PortraitUpsideDown,
+  AutoRotation
+};
 const char* orientationName(Orientation o);
 
 /// Screen settings gameplay sets; the window front end follows them.

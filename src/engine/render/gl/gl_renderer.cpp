@@ -25,6 +25,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
+#include "engine/render/ui_painter.h"
 #include "engine/render/world_quads.h"
 #include "engine/ui/ui_system.h"
 
@@ -36,7 +37,7 @@ struct Program {
   GLuint id = 0;
   GLint viewProj = -1, atlas = -1, invViewProj = -1, top = -1, horizon = -1, ground = -1;
   GLint camPos = -1, fogDensity = -1, fogColor = -1, fogHorizon = -1, tex = -1;
-  GLint sunDir = -1, sunColor = -1, sunSize = -1;
+  GLint sunDir = -1, sunColor = -1, sunCos = -1;
   GLint model = -1, size = -1, wave = -1, color = -1, deep = -1, sky = -1;
 };
 
@@ -94,7 +95,7 @@ bool link(Program& prog, const std::string& header, const char* vs, const char* 
   prog.tex = u("uTex");
   prog.sunDir = u("uSunDir");
   prog.sunColor = u("uSunColor");
-  prog.sunSize = u("uSunSize");
+  prog.sunCos = u("uSunCos");
   prog.model = u("uModel");
   prog.size = u("uSize");
   prog.wave = u("uWave");
@@ -132,7 +133,8 @@ class GlRenderer final : public RenderSystem {
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
         !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
-        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error))
+        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error) ||
+        !link(meshTexProg_, header, shaders::kMeshVs, shaders::kMeshTexturedFs, error))
       return false;
     Program lens;
     if (!link(lens, header, GlStereoPass::kVertex, GlStereoPass::kFragment, error) ||
@@ -254,9 +256,9 @@ class GlRenderer final : public RenderSystem {
     GLuint vaos[] = {meshVao_, quadVao_, skyVao_, waterVao_};
     glDeleteVertexArrays(4, vaos);
     glDeleteTextures(1, &atlasTex_);
-    glDeleteTextures(1, &whiteTex_);
     if (!modelTex_.empty()) glDeleteTextures(GLsizei(modelTex_.size()), modelTex_.data());
     glDeleteProgram(waterProg_.id);
+    glDeleteProgram(meshTexProg_.id);
     glDeleteProgram(meshProg_.id);
     glDeleteProgram(quadProg_.id);
     glDeleteProgram(skyProg_.id);
@@ -392,12 +394,13 @@ class GlRenderer final : public RenderSystem {
   TextLayout frontEndLayout_;
   bool ready_ = false, es_ = false;
   int w_ = 0, h_ = 0, samples_ = 0;
-  Program meshProg_, quadProg_, skyProg_, waterProg_;
-  GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0, whiteTex_ = 0;
+  Program meshProg_, quadProg_, skyProg_, waterProg_, meshTexProg_;
+  GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0;
   GLsizei waterIndices_ = 0;
   std::vector<GLuint> modelTex_;
   std::vector<DrawRun> runs_;
   GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+  GLsizeiptr meshVboBytes_ = 0;
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, skyVao_ = 0, atlasTex_ = 0;
   GLuint fboMs_ = 0, colorMs_ = 0, depthMs_ = 0, fboResolve_ = 0, colorResolve_ = 0;
   size_t quadIndexCapacity_ = 0;
@@ -482,7 +485,12 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
       const auto& verts = meshes_.vertices();
       const GLsizeiptr bytes = GLsizeiptr(verts.size() * sizeof(LitVertex));
       glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-      glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+      // Storage is kept and overwritten: the last frame's draws are done by now, and fresh
+      // storage every frame costs a software rasteriser megabytes of new pages.
+      if (bytes > meshVboBytes_) {
+        meshVboBytes_ = std::max<GLsizeiptr>(bytes, meshVboBytes_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, meshVboBytes_, nullptr, GL_STREAM_DRAW);
+      }
       glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
       meshesUploaded_ = true;
     }
@@ -538,12 +546,6 @@ void GlRenderer::buildWaterPipeline() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterIbo_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &whiteTex_);
-  glBindTexture(GL_TEXTURE_2D, whiteTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 void GlRenderer::syncModelTextures() {
@@ -575,18 +577,12 @@ Vec3 GlRenderer::sunDirection() const {
 
 void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent) {
   bool begun = false;
+  const Program* current = nullptr;
   const RenderSettings& rs = RenderSettings::of(app_);
   for (const DrawRun& run : runs_) {
     if (run.transparent != transparent || run.count == 0) continue;
     if (!begun) {
       begun = true;
-      glUseProgram(meshProg_.id);
-      glUniformMatrix4fv(meshProg_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-      glUniform3f(meshProg_.camPos, camPos.x, camPos.y, camPos.z);
-      glUniform1f(meshProg_.fogDensity, rs.fogDensity);
-      setColor3(meshProg_.fogColor, rs.fogColor);
-      glUniform1i(meshProg_.tex, 0);
-      glActiveTexture(GL_TEXTURE0);
       glBindVertexArray(meshVao_);
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LESS);
@@ -600,12 +596,23 @@ void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transpare
       } else {
         glDisable(GL_BLEND);
       }
-      if (run.texture >= 0) syncModelTextures();
     }
     if (run.texture >= 0 && size_t(run.texture) >= modelTex_.size()) syncModelTextures();
-    glBindTexture(GL_TEXTURE_2D, run.texture >= 0 && size_t(run.texture) < modelTex_.size()
-                                     ? modelTex_[size_t(run.texture)]
-                                     : whiteTex_);
+    const bool textured = run.texture >= 0 && size_t(run.texture) < modelTex_.size();
+    const Program& prog = textured ? meshTexProg_ : meshProg_;
+    if (current != &prog) {
+      current = &prog;
+      glUseProgram(prog.id);
+      glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform3f(prog.camPos, camPos.x, camPos.y, camPos.z);
+      glUniform1f(prog.fogDensity, rs.fogDensity);
+      setColor3(prog.fogColor, rs.fogColor);
+      if (textured) {
+        glUniform1i(prog.tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+      }
+    }
+    if (textured) glBindTexture(GL_TEXTURE_2D, modelTex_[size_t(run.texture)]);
     glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(size_t(run.first) * 4));
     ++stats_.drawCalls;
@@ -633,7 +640,11 @@ void GlRenderer::drawSky(const Camera& cam, const Mat4& vp) {
   const Vec3 sun = sunDirection();
   glUniform3f(skyProg_.sunDir, sun.x, sun.y, sun.z);
   setColor3(skyProg_.sunColor, rs.sunColor);
-  glUniform1f(skyProg_.sunSize, solid ? 0.0f : rs.sunSize);
+  const float sunSize = solid ? 0.0f : rs.sunSize;
+  if (sunSize > 0)
+    glUniform2f(skyProg_.sunCos, std::cos(sunSize * 1.25f), std::cos(sunSize));
+  else
+    glUniform2f(skyProg_.sunCos, 2, 3);  // above any cosine: no disc, no glow
   setColor3(skyProg_.fogColor, rs.fogColor);
   glUniform1f(skyProg_.fogHorizon, solid || rs.fogDensity <= 0 ? 0.0f : 1.0f);
   glBindVertexArray(skyVao_);
@@ -733,7 +744,8 @@ void GlRenderer::drawStereoIcons() {
   const StereoIcons ic = stereoIcons(w_, h_);
   Plane2D pl;
   const Color white{1, 1, 1, 0.92f}, shade{0, 0, 0, 0.45f};
-  overlayBatch_.rect(pl, ic.divider.x, ic.divider.y, ic.divider.z, ic.divider.w, 0, Color{1, 1, 1, 0.6f});
+  overlayBatch_.rect(pl, ic.divider.x, ic.divider.y, ic.divider.z, ic.divider.w, 0,
+                     Color{1, 1, 1, 0.6f});
   // Gear: a ring of teeth around a disc with a hole.
   const Vec4& g = ic.gear;
   const float cx = g.x + g.z * 0.5f, cy = g.y + g.w * 0.5f, r = g.z * 0.5f;
@@ -744,15 +756,18 @@ void GlRenderer::drawStereoIcons() {
     overlayBatch_.rect(pl, tx - t, ty - t, 2 * t, 2 * t, t * 0.3f, white);
   }
   overlayBatch_.rect(pl, cx - r * 0.62f, cy - r * 0.62f, r * 1.24f, r * 1.24f, r * 0.62f, white);
-  overlayBatch_.rect(pl, cx - r * 0.26f, cy - r * 0.26f, r * 0.52f, r * 0.52f, r * 0.26f, Color{0.1f, 0.1f, 0.1f, 1});
+  overlayBatch_.rect(pl, cx - r * 0.26f, cy - r * 0.26f, r * 0.52f, r * 0.52f, r * 0.26f,
+                     Color{0.1f, 0.1f, 0.1f, 1});
   // Close: two diagonals of small squares.
   const Vec4& c = ic.close;
   overlayBatch_.rect(pl, c.x - 2, c.y - 2, c.z + 4, c.w + 4, c.z * 0.5f + 2, shade);
   const float dot = c.z * 0.13f;
   for (int i = 0; i <= 8; ++i) {
     const float k = 0.18f + 0.64f * float(i) / 8;
-    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * k - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
-    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * (1 - k) - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * k - dot, 2 * dot, 2 * dot, dot * 0.4f,
+                       white);
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * (1 - k) - dot, 2 * dot, 2 * dot,
+                       dot * 0.4f, white);
   }
 }
 
@@ -778,8 +793,10 @@ void GlRenderer::render() {
   drawnViewports_.clear();
   const Camera* stereoCam = StereoView::of(app_).enabled ? Camera::main(app_) : nullptr;
   for (Camera* c : cameras_) {
-    if (c == stereoCam) drawStereo(*c);
-    else drawCamera(*c);
+    if (c == stereoCam)
+      drawStereo(*c);
+    else
+      drawCamera(*c);
     glFlush();  // lets a software rasteriser's threads start on this view while the next is set up
   }
 
@@ -789,7 +806,9 @@ void GlRenderer::render() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   overlayBatch_.clear();
-  painter_.paintOverlay(w_, h_, overlayBatch_);
+  // Screen-space canvases cannot be seen through the lenses: while the kit draws both eyes,
+  // only its own marks go over them (the games put what must be read into the world).
+  if (!stereoCam) painter_.paintOverlay(w_, h_, overlayBatch_);
   if (stereoCam) drawStereoIcons();
   drawFrontEnd();
   drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));
@@ -831,7 +850,7 @@ RenderSystem& RenderSystem::install(App& app, std::unique_ptr<RenderSystem> r) {
 void RenderSystem::uninstall(App& app) {
   if (RenderSystem* old = app.module<RenderSystem>()) {
     app.world().removeSubsystem(old);
-    app.installModule<RenderSystem>(nullptr);
+    app.removeModule<RenderSystem>();
   }
 }
 

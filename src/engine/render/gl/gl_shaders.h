@@ -29,6 +29,16 @@ inline const char* kMeshFs = R"(
 in vec4 vColor;
 in vec2 vUv;
 in float vFog;
+uniform vec3 uFogColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), vColor.a); }
+)";
+
+// The same for meshes with a texture (a separate program: most fragments need no sample).
+inline const char* kMeshTexturedFs = R"(
+in vec4 vColor;
+in vec2 vUv;
+in float vFog;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
@@ -87,7 +97,8 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 v = normalize(uCamPos - vWorld);
   float facing = clamp(dot(n, v), 0.0, 1.0);
-  float fresnel = pow(1.0 - facing, 4.0);
+  float f1 = 1.0 - facing, f2 = f1 * f1;
+  float fresnel = f2 * f2;
   vec3 c = mix(uColor.rgb, uDeep, facing * 0.6);
   c = mix(c, uSky, fresnel * 0.7);
   vec3 h = normalize(v + uSunDir);
@@ -177,7 +188,7 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform float uSunSize;
+uniform vec2 uSunCos;  // cosines of the disc's soft edge: outer, inner (outer > 1: no sun)
 uniform vec3 uFogColor;
 uniform float uFogHorizon;
 layout(location = 0) out vec4 fragColor;
@@ -185,14 +196,14 @@ void main() {
   vec3 dir = vDir * inversesqrt(dot(vDir, vDir));
   float y = dir.y;
   vec3 c = y >= 0.0 ? mix(uHorizon, uTop, sqrt(y)) : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
-  if (uSunSize > 0.0) {
-    float d = dot(dir, uSunDir);
-    float disc = smoothstep(cos(uSunSize * 1.25), cos(uSunSize), d);
-    float glow = pow(max(d, 0.0), 48.0) * 0.45 + pow(max(d, 0.0), 6.0) * 0.12;
-    c += uSunColor * (disc + glow);
-  }
+  // Powers by squaring: the sky covers much of the screen and a software rasteriser pays per pixel.
+  float d = max(dot(dir, uSunDir), 0.0);
+  float d2 = d * d, d4 = d2 * d2, d8 = d4 * d4, d16 = d8 * d8;
+  float disc = smoothstep(uSunCos.x, uSunCos.y, d);
+  c += uSunColor * (disc + d16 * d16 * d16 * 0.45 + d4 * d2 * 0.12) * step(uSunCos.x, 1.0);
   // The fog meets the sky at the horizon, so distant ground fades into it without a seam.
-  c = mix(c, uFogColor, uFogHorizon * pow(1.0 - abs(y), 8.0));
+  float h = 1.0 - abs(y), h2 = h * h, h4 = h2 * h2;
+  c = mix(c, uFogColor, uFogHorizon * h4 * h4);
   fragColor = vec4(c, 1.0);
 }
 )";

@@ -1,0 +1,162 @@
+// What the store does when it cannot write: a full disk at flush time, a directory it may only
+// read, and values in the file that do not fit an int.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <limits>
+
+#include "engine/prefs/prefs.h"
+#include "engine/services/services.h"
+#include "full_disk_vfs.h"
+#include "prefs_fixture.h"
+
+namespace gz::test {
+namespace {
+
+size_t linesContaining(const Log& log, const std::string& text) {
+  size_t n = 0;
+  for (const std::string& l : log.lines()) n += l.find(text) != std::string::npos;
+  return n;
+}
+
+class PrefsSaveFailureTest : public PrefsDirTest {
+ protected:
+  void SetUp() override {
+    PrefsDirTest::SetUp();
+    log_.setQuiet(true);
+  }
+  Log log_;
+};
+
+TEST_F(PrefsSaveFailureTest, FailedFlushKeepsWritesAndRetriesUntilSaved) {
+  FullDiskVfs disk;
+  Prefs p;
+  ASSERT_TRUE(p.open(path_, &log_));
+  p.setInt("gems", 100);
+  ASSERT_TRUE(p.flush());
+
+  disk.full = true;
+  p.setInt("gems", 250);
+  p.setString("name", "new");
+  EXPECT_FALSE(p.flush());
+  EXPECT_TRUE(p.saveFailed());
+  // Nothing reverts: every later read sees the new wallet.
+  EXPECT_EQ(p.getInt("gems"), 250);
+  EXPECT_EQ(p.getString("name"), "new");
+  p.setInt("level", 3);
+  EXPECT_FALSE(p.flush());
+  EXPECT_EQ(p.getInt("gems"), 250);
+  ASSERT_EQ(p.all().size(), 3u);
+  EXPECT_EQ(p.all()[0].key, "gems");
+  EXPECT_EQ(p.all()[0].i, 250);
+  EXPECT_EQ(linesContaining(log_, "progress cannot be saved"), 1u) << "told once";
+
+  disk.full = false;
+  EXPECT_TRUE(p.flush());
+  EXPECT_FALSE(p.saveFailed());
+  p.close();
+
+  Prefs again;
+  ASSERT_TRUE(again.open(path_, &log_));
+  EXPECT_EQ(again.getInt("gems"), 250);
+  EXPECT_EQ(again.getString("name"), "new");
+  EXPECT_EQ(again.getInt("level"), 3);
+  EXPECT_EQ(integrityCheck(path_), "ok");
+}
+
+TEST_F(PrefsSaveFailureTest, WritesThatFailedToSaveAreSavedAtClose) {
+  FullDiskVfs disk;
+  {
+    Prefs p;
+    ASSERT_TRUE(p.open(path_, &log_));
+    disk.full = true;
+    p.setInt("gems", 7);
+    EXPECT_FALSE(p.flush());
+    disk.full = false;
+  }  // closing is the exit path
+  Prefs again;
+  ASSERT_TRUE(again.open(path_, &log_));
+  EXPECT_EQ(again.getInt("gems"), 7);
+}
+
+TEST_F(PrefsSaveFailureTest, IntsThatDoNotFitSaturate) {
+  {
+    Prefs p;
+    ASSERT_TRUE(p.open(path_));
+  }
+  ASSERT_EQ(rawQuery(path_,
+                     "INSERT INTO prefs VALUES('big', 0, 5000000000, NULL, NULL), "
+                     "('small', 0, -5000000000, NULL, NULL) RETURNING key"),
+            "big\nsmall");
+  Prefs p;
+  ASSERT_TRUE(p.open(path_));
+  EXPECT_EQ(p.getInt("big"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(p.getInt("small"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(p.all()[0].i, std::numeric_limits<int32_t>::max());
+}
+
+// Runs check in a child process that cannot write dir (as "nobody" when the tests run as root,
+// since root writes anywhere); returns what the child reported, empty when all held.
+std::string inReadOnlyDir(const std::string& dir, const std::function<std::string()>& check) {
+  if (chmod(dir.c_str(), 0555) != 0) return "chmod failed";
+  int out[2];
+  if (pipe(out) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const std::string problems = check();
+    if (write(out[1], problems.data(), problems.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  ::close(out[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.c_str(), 0700);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child failed (status " + std::to_string(status) + ") " + got;
+  return got;
+}
+
+TEST_F(PrefsSaveFailureTest, StoreInReadOnlyDirectoryKeepsItsSavedValues) {
+  {
+    Prefs p;
+    ASSERT_TRUE(p.open(path_));
+    for (int i = 0; i < 7; ++i) p.setInt("key" + std::to_string(i), i + 1);
+    p.setInt("G_2_GMS", 420);
+  }
+  chmod(path_.c_str(), 0644);
+  const std::string before = readFile(path_);
+  const std::string path = path_;
+  const std::string problems = inReadOnlyDir(dir_, [&] {
+    std::string bad;
+    Log log;
+    log.setQuiet(true);
+    Prefs p;
+    if (p.open(path, &log)) bad += "opened for writing; ";
+    if (!p.readOnly()) bad += "not read-only; ";
+    if (p.getInt("G_2_GMS") != 420) bad += "gems " + std::to_string(p.getInt("G_2_GMS")) + "; ";
+    if (p.all().size() != 8) bad += "keys " + std::to_string(p.all().size()) + "; ";
+    p.setInt("G_2_GMS", 445);
+    if (p.getInt("G_2_GMS") != 445) bad += "a write is not visible; ";
+    p.flush();
+    if (log.lines().size() != 1 || log.lines()[0].find(path) == std::string::npos ||
+        log.lines()[0].find("for writing") == std::string::npos)
+      bad += "log: " + (log.lines().empty() ? std::string("none") : log.lines()[0]) + "; ";
+    return bad;
+  });
+  EXPECT_EQ(problems, "");
+  EXPECT_TRUE(readFile(path_) == before) << "the file changed";
+  Prefs p;
+  ASSERT_TRUE(p.open(path_));
+  EXPECT_EQ(p.getInt("G_2_GMS"), 420);
+}
+
+}  // namespace
+}  // namespace gz::test
