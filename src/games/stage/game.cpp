@@ -38,6 +38,18 @@ GSixPlayerController* GSixGameController::player() const {
   return p ? p->get<GSixPlayerController>() : nullptr;
 }
 
+void GSixGameController::Start() {
+  // Every panel wakes once as the scene starts, so the engine's lists reach their size now and
+  // showing a panel in play allocates nothing.
+  for (const Ref<Object>* panel : {&Menu, &GameOverMenu, &Tutorial})
+    if (Object* p = panel->get(); p && !p->activeSelf()) {
+      p->setActive(true);
+      p->setActive(false);
+    }
+  // The same for the delayed-call list: the tutorial is hidden already, so this changes nothing.
+  invoke("StopTutorial", 0);
+}
+
 void GSixGameController::Update() {
   const float dt = world().time().deltaTime;
   c += 1;

@@ -31,6 +31,14 @@ void GameSixCellController::ResetCell() {
   }
 }
 
+void six_worker::Start() {
+  // Read and bound now (its pose at 0 is the rest pose), not when the first play comes.
+  if (Animation* a = anim.get()) {
+    a->play();
+    a->stop();
+  }
+}
+
 void six_worker::Update() {
   counter += world().time().deltaTime;
   if (counter <= delay) return;

@@ -34,6 +34,7 @@ class six_worker : public Component {
   float delay = 5;    ///< seconds until the next play
   float counter = 0;  ///< seconds since the last play
 
+  void Start() override;
   void Update() override;
   GZ_REFLECT(six_worker, Component, anim, delay, counter)
 };
