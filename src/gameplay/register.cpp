@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/rhythm/game.h"
 #include "games/shooter/game.h"
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
@@ -20,6 +21,7 @@ void registerGameComponents(Registry& r) {
   registerFrameworkComponents(r);
   registerShooterComponents(r);
   registerVantorComponents(r);
+  registerRhythmComponents(r);
   registerStageComponents(r);
 }
 
