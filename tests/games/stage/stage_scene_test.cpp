@@ -2,6 +2,7 @@
 // a long first flight for rings, a crash, a continue paid with those rings, a second crash,
 // home. Its tilts and looks are the demo scripts; the demo test replays them through the
 // binary. Record them again with GAZEHUB_WRITE_STAGE_DEMO=assets/demo.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,9 @@ TEST_P(StageStory, APilotFliesLosesContinuesAndGoesHome) {
   EXPECT_NEAR(s.home, s.lostAgain + 3, 0.3);
   EXPECT_LT(s.farthest, 200) << "the craft stays near the origin";
   EXPECT_EQ(stored("G6_High_Score"), s.scoreAtSecondLoss);
+  std::vector<std::string> events;
+  for (const auto& e : app->analytics().events()) events.push_back(e.name + ":" + e.value);
+  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Hestrel", "level_end:Game"}));
   if (const char* out = std::getenv("GAZEHUB_WRITE_STAGE_DEMO")) {
     std::ofstream(std::string(out) + "/" + GetParam() + ".json") << bot.script();
   }
