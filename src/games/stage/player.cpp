@@ -27,12 +27,11 @@ void setNumber(TextMesh* t, int v) {
 
 void GSixPlayerController::Awake() {
   InitializeVrCam();
-  // Clips are made and read while the scene loads, not at the first take-off, ring or crash.
+  // The sounds are made while the scene loads, not at the first take-off, ring or crash.
   AudioClips& clips = AudioClips::of(app());
   for (const auto* list : {&Musics, &OtherSounds})
     for (const std::string& name : *list) clips.get(app(), name);
   if (AudioSource* hum = EngineSound.get()) clips.get(app(), hum->clip);
-  if (Animation* a = BonusAnim.get()) ClipLibrary::of(app()).get(app(), a->clip);
 }
 
 void GSixPlayerController::Start() {
@@ -43,14 +42,15 @@ void GSixPlayerController::Start() {
   HighScore = prefs.getInt(HIGH_SCORE);
   IsSound = GetSoundSetting();
   gems = prefs.getInt(GEMS);
-  // Binds the ring pulse now (its pose at 0 is the rest pose), so the first ring makes nothing.
+  // A wallet never written reads 0: it holds no gems, not minus 420.
+  if (gems == 0) gems = saved::kGemOffset;
+  showGems();
+  // Reads and binds the ring pulse now (its pose at 0 is the rest pose), so the first ring of
+  // the game allocates nothing.
   if (Animation* a = BonusAnim.get()) {
     a->play();
     a->stop();
   }
-  // A wallet never written reads 0: it holds no gems, not minus 420.
-  if (gems == 0) gems = saved::kGemOffset;
-  showGems();
 }
 
 void GSixPlayerController::showGems() {
