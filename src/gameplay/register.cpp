@@ -5,6 +5,7 @@
 #include "games/rhythm/game.h"
 #include "games/runner/game.h"
 #include "games/shooter/game.h"
+#include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
@@ -23,6 +24,7 @@ void registerGameComponents(Registry& r) {
   registerVantorComponents(r);
   registerRhythmComponents(r);
   registerRunnerComponents(r);
+  registerStageComponents(r);
 }
 
 }  // namespace gz
