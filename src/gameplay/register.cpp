@@ -3,7 +3,10 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/bee/register_bee.h"
+#include "games/rhythm/game.h"
+#include "games/runner/game.h"
 #include "games/shooter/game.h"
+#include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
@@ -21,6 +24,9 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerBeeComponents(r);
+  registerRhythmComponents(r);
+  registerRunnerComponents(r);
+  registerStageComponents(r);
 }
 
 }  // namespace gz
