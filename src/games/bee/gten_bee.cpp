@@ -1,5 +1,7 @@
 #include "games/bee/gten_bee.h"
 
+#include <algorithm>
+
 #include "engine/app.h"
 #include "games/bee/gten_player_controller.h"
 
@@ -9,8 +11,10 @@ bool& GTenBee::AllowMove(App& app) {
   return app.shared<GTenBeeShared>().AllowMove;
 }
 
-void GTenBee::drawSpeed() {
+void GTenBee::drawSpeed(int score) {
   Speed = app().random().range(MinMaxSpeed.x, MinMaxSpeed.y);
+  if (score > 0 && SpeedPerPoint > 0)
+    Speed = std::max(Speed, std::min(Speed + SpeedPerPoint * float(score), TopSpeed));
 }
 
 void GTenBee::Start() {
@@ -43,8 +47,9 @@ void GTenBee::OnCollisionEnter(const Collision& c) {
   const float y = r.range(Y.x, Y.y);
   const float z = r.range(Z.x, Z.y);
   object().setPosition(Vec3(x, y, z));
-  drawSpeed();
-  if (GTenPlayerController* pc = PC.get()) pc->AddScore();
+  GTenPlayerController* pc = PC.get();
+  drawSpeed(pc ? pc->Score : 0);
+  if (pc) pc->AddScore();
 }
 
 }  // namespace gz

@@ -31,6 +31,10 @@ class GTenBee : public Component {
   Vec2 Y{20, 80};
   Vec2 Z{-40, 40};
   float Speed = 0;  ///< drawn from MinMaxSpeed
+  /// Added to a shot bee's new speed for every point of the player's score, so that a long run
+  /// meets quicker bees; 0 keeps every draw within MinMaxSpeed.
+  float SpeedPerPoint = 0;
+  float TopSpeed = 1e9f;  ///< the most a shot bee's new speed grows to, units per second
 
   /// The chase switch of every bee.
   static bool& AllowMove(App& app);
@@ -39,10 +43,12 @@ class GTenBee : public Component {
   void Update() override;
   void OnCollisionEnter(const Collision& c) override;
 
-  GZ_REFLECT(GTenBee, Component, Player, PC, MinMaxSpeed, X, Y, Z, Speed)
+  GZ_REFLECT(GTenBee, Component, Player, PC, MinMaxSpeed, X, Y, Z, Speed, SpeedPerPoint,
+             TopSpeed)
 
  private:
-  void drawSpeed();
+  /// A speed in MinMaxSpeed, plus the score's share for a bee thrown back by a hit.
+  void drawSpeed(int score = 0);
 };
 
 }  // namespace gz

@@ -28,6 +28,7 @@ void GTenPlayerController::Start() {
   GOneBulletController::warmUp(Bullets);
   if (const Object* b = Bullets.at(0))
     GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
+  passThroughTargets();
   // The rigs clear to a flat colour; this game flies in the scene's sky instead.
   for (const Ref<Camera>& c : VrCams)
     if (Camera* cam = c.get()) cam->clearFlags = Camera::ClearFlags::Skybox;
@@ -54,6 +55,15 @@ void GTenPlayerController::warmUp() {
       o->setActive(true);
       o->setActive(false);
     }
+}
+
+void GTenPlayerController::passThroughTargets() {
+  // The body would slide round a bee it flies into, so that a bee could only ever reach a
+  // flyer from behind: it passes through what the gun aims at instead.
+  PhysicsWorld& physics = PhysicsWorld::of(app());
+  const int own = object().layer();
+  for (int layer = 0; layer < 32; ++layer)
+    if (layer != own && ((uint32_t(mask) >> layer) & 1u)) physics.setLayerCollision(own, layer, false);
 }
 
 Object* GTenPlayerController::lookCam() {

@@ -86,6 +86,7 @@ class GTenPlayerController : public PLC {
 
  private:
   Object* lookCam();
+  void passThroughTargets();
   void warmUp();
   void fire();
   void travel(float dt);
