@@ -2,13 +2,16 @@
 // would: the countdown, flying, shooting bees, a loss, a continue for five gems, a second loss
 // and home; the shipped demo scripts replayed through the binary; and the road from the hub's
 // card into the game and back.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "bee_bot.h"
 #include "bee_fixture.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
@@ -139,6 +142,87 @@ TEST_P(BeeScene, CountdownFlyShootLoseContinueLoseAndGoHome) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, BeeScene, ::testing::Values("10", "10.1"));
 
+// The bot plays as a person would, seeded as `gazehub run --seed 1`: its looks are the scene's
+// demo script, and GAZEHUB_WRITE_BEE_DEMO=assets/demo writes them there.
+class BeeStory : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    AppOptions o = dir.appOptions();
+    o.assetDir = beeAssets();
+    o.seed = 1;
+    app = makeApp(o);
+    ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
+  }
+  GTenPlayerController* player() {
+    Object* o = app->world().find("Bees/Player");
+    return o ? o->get<GTenPlayerController>() : nullptr;
+  }
+  /// The fastest bee now.
+  float topBeeSpeed() {
+    float top = 0;
+    for (Object* b : app->world().find("Bees/Swarm")->children())
+      top = std::max(top, b->get<GTenBee>()->Speed);
+    return top;
+  }
+  bool flat() const { return std::string(GetParam()) == "10.1"; }
+
+  TempDir dir;
+  std::unique_ptr<App> app;
+};
+
+TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
+  BeeBot bot(*app, 0.5, 0.3f);
+  if (flat()) {
+    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error;
+  }
+  ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
+  for (int i = 0; i < 60; ++i) app->frame(BeeBot::kDt);
+  ASSERT_TRUE(bot.addGems(5)) << bot.error;
+  GTenPlayerController* pc = player();
+  ASSERT_NE(pc, nullptr);
+  auto over = [&] { return bot.over(); };
+  EXPECT_FALSE(bot.play(25, false, over)) << "lost while hunting, at " << app->time().time;
+  EXPECT_GE(pc->Score, 3) << "the hunt hits bees";
+  ASSERT_TRUE(bot.play(60, true, over)) << "bees reach a flyer that hangs in the air";
+  const int score = pc->Score;
+  EXPECT_EQ(app->prefs().getInt("G_10_High_Score"), score);
+  ASSERT_TRUE(bot.select("Bees/GameOverMenu/Continue", [&] { return !bot.over(); }));
+  EXPECT_EQ(app->prefs().getInt("G_2_GMS"), 420);
+  EXPECT_FALSE(bot.play(5, false, over));
+  EXPECT_GE(pc->Score, score);
+  ASSERT_TRUE(bot.play(60, true, over));
+  ASSERT_TRUE(bot.select("Bees/GameOverMenu/Home",
+                         [&] { return app->scenes().activeSceneName() == "Home"; }));
+  if (const char* out = std::getenv("GAZEHUB_WRITE_BEE_DEMO"))
+    std::ofstream(std::string(out) + "/" + GetParam() + ".json") << bot.script();
+  std::vector<std::string> events;
+  for (const auto& e : app->analytics().events()) events.push_back(e.name + ":" + e.value);
+  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Lumeth", "level_end:Bees"}));
+}
+
+// Slow to choose and seeing only what is in front of it, a newcomer still lasts half a minute.
+TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) {
+  BeeBot bot(*app, 1.5, 0.6f);
+  if (flat()) {
+    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error;
+  }
+  ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
+  GTenPlayerController* pc = player();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_TRUE(bot.play(8, false, [&] { return pc->AllowMove; }));
+  const double start = app->time().time;
+  const float first = topBeeSpeed();
+  EXPECT_LE(first, 4) << "the bees start slow";
+  EXPECT_FALSE(bot.play(30, false, [&] { return bot.over(); }))
+      << "caught after " << app->time().time - start << " s";
+  // Each bee it shoots comes back quicker the higher the score: the ones it shoots now chase
+  // faster than any bee of the start could.
+  bot.play(60, false, [&] { return bot.over(); });
+  EXPECT_GT(topBeeSpeed(), first + 2) << "score " << pc->Score;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, BeeStory, ::testing::Values("10", "10.1"));
+
 json readJson(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
@@ -183,10 +267,11 @@ TEST_P(BeeDemo, TheDemoScriptPlaysLosesContinuesAndGoesHome) {
   const int score = player(loss)["Score"];
   EXPECT_GE(score, 3) << "the demo shoots bees";
   EXPECT_EQ(player(loss)["HighScore"], score);
-  EXPECT_EQ(player(again)["Score"], score) << "continued with the score";
+  const int second = player(again)["Score"];
+  EXPECT_GE(second, score) << "continued with the score";
   const json end = readJson(dir.file("end.json"));
   EXPECT_EQ(end["scene"], "Home");
-  EXPECT_EQ(end["prefs"]["G_10_High_Score"]["value"], score);
+  EXPECT_EQ(end["prefs"]["G_10_High_Score"]["value"], second);
   EXPECT_EQ(end["prefs"]["G_2_GMS"]["value"], 420) << "five gems added, five paid";
 }
 
