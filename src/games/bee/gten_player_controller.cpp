@@ -63,7 +63,8 @@ void GTenPlayerController::passThroughTargets() {
   PhysicsWorld& physics = PhysicsWorld::of(app());
   const int own = object().layer();
   for (int layer = 0; layer < 32; ++layer)
-    if (layer != own && ((uint32_t(mask) >> layer) & 1u)) physics.setLayerCollision(own, layer, false);
+    if (layer != own && ((uint32_t(mask) >> layer) & 1u))
+      physics.setLayerCollision(own, layer, false);
 }
 
 Object* GTenPlayerController::lookCam() {

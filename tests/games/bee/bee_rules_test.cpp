@@ -110,6 +110,42 @@ TEST_F(BeeWorld, AShotBeeIsThrownIntoItsRangesWithANewSpeedAndScores) {
   EXPECT_TRUE(b->object().activeSelf()) << "a bee is never removed";
 }
 
+TEST_F(BeeWorld, AShotBeeComesBackQuickerTheHigherTheScoreUpToItsTop) {
+  struct Case {
+    int score;
+    float perPoint, top, speed;
+  } cases[] = {
+      {50, 0, 1e9f, 2},   // no gain: the plain draw
+      {0, 0.5f, 8, 2},    // no score yet
+      {4, 0.5f, 8, 4},    // gains with the score
+      {100, 0.5f, 8, 8},  // up to the top
+      {4, 0.5f, 1, 2},    // a top below the draw never slows it
+  };
+  GTenBee* b = addBee(kStart + Vec3(0, 0, 20), 2);
+  startPlaying();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.score);
+    b->SpeedPerPoint = k.perPoint;
+    b->TopSpeed = k.top;
+    pc->Score = k.score;
+    strike(*b);
+    EXPECT_FLOAT_EQ(b->Speed, k.speed);
+    EXPECT_EQ(pc->Score, k.score + 1);
+  }
+}
+
+// The body does not slide round a bee in its way: flown into, the bee reaches it.
+TEST_F(BeeWorld, ABeeFlownIntoReachesTheFlyer) {
+  GTenBee* b = addBee(kStart + Vec3(0, 0, 5), 0);
+  startPlaying();
+  pc->Gravity = false;
+  pc->RateOfFire = 0;  // holds fire: the gun would throw the bee away
+  for (int i = 0; i < 90 && beesMove(); ++i) frames(1);
+  EXPECT_FALSE(beesMove()) << "flew past at " << player->position().z;
+  EXPECT_TRUE(menu->activeSelf());
+  EXPECT_EQ(b->object().position(), kStart + Vec3(0, 0, 5)) << "the bee did not come to it";
+}
+
 TEST_F(BeeWorld, TheBestScoreIsStoredOnlyWhenBeatenAndAtOnce) {
   struct Case {
     int saved, score, best;
