@@ -22,12 +22,7 @@ void GTenPlayerController::Awake() {
 }
 
 void GTenPlayerController::Start() {
-  // All the bullets are made now, switched off, so that play never instantiates.
-  Bullets.reset(Bullet, kBulletPool);
-  Bullets.prewarm(app());
-  GOneBulletController::warmUp(Bullets);
-  if (const Object* b = Bullets.at(0))
-    GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
+  GOneBulletController::fillPool(app(), Bullets, Bullet, kBulletPool, uint32_t(mask));
   passThroughTargets();
   // The rigs clear to a flat colour; this game flies in the scene's sky instead.
   for (const Ref<Camera>& c : VrCams)

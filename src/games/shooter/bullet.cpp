@@ -52,6 +52,14 @@ void GOneBulletController::OnCollisionEnter(const Collision& c) {
   inContact_ = false;
 }
 
+void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate,
+                                    size_t size, uint32_t mask) {
+  pool.reset(bulletTemplate, size);
+  pool.prewarm(app);
+  warmUp(pool);
+  if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
+}
+
 void GOneBulletController::warmUp(ObjectPool& pool) {
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < pool.size(); ++i) {

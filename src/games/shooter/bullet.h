@@ -18,6 +18,8 @@
 // a second each bullet has died before it is fired again.
 #pragma once
 
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/pool.h"
@@ -52,6 +54,10 @@ class GOneBulletController : public Component {
   /// Bullets on bulletLayer meet only the layers of mask, so a burst never fills a gaze button
   /// or knocks the pointer about.
   static void hitOnly(App& app, int bulletLayer, uint32_t mask);
+  /// A gun's whole pool made now from bulletTemplate, switched off and warmed up, meeting only
+  /// the layers of mask: play never instantiates.
+  static void fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate, size_t size,
+                       uint32_t mask);
 
   GZ_REFLECT(GOneBulletController, Component, BulletBody, Force, collider, Tail, Effect, Fire, Die)
 

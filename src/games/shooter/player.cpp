@@ -18,12 +18,7 @@ void GOnePlayerController::Awake() {
 }
 
 void GOnePlayerController::Start() {
-  // All twenty bullets are made now, switched off, so that play never instantiates.
-  Bullets.reset(Bullet, kBulletPool);
-  Bullets.prewarm(app());
-  GOneBulletController::warmUp(Bullets);
-  if (const Object* b = Bullets.at(0))
-    GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
+  GOneBulletController::fillPool(app(), Bullets, Bullet, kBulletPool, uint32_t(mask));
 }
 
 void GOnePlayerController::FixedUpdate() {

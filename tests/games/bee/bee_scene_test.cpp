@@ -173,11 +173,11 @@ class BeeStory : public ::testing::TestWithParam<const char*> {
 TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
   BeeBot bot(*app, 0.5, 0.3f);
   if (flat()) {
-    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error;
+    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
   }
   ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
   for (int i = 0; i < 60; ++i) app->frame(BeeBot::kDt);
-  ASSERT_TRUE(bot.addGems(5)) << bot.error;
+  ASSERT_TRUE(bot.addGems(5)) << bot.error();
   GTenPlayerController* pc = player();
   ASSERT_NE(pc, nullptr);
   auto over = [&] { return bot.over(); };
@@ -204,7 +204,7 @@ TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
 TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) {
   BeeBot bot(*app, 1.5, 0.6f);
   if (flat()) {
-    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error;
+    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
   }
   ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
   GTenPlayerController* pc = player();
