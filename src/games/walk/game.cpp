@@ -1,0 +1,67 @@
+#include "games/walk/game.h"
+
+#include <string>
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "games/walk/park.h"
+#include "games/walk/player.h"
+#include "vr/card_board_loader.h"
+#include "vr/plc.h"
+
+namespace gz {
+
+void GFiveGameController::Update() {
+  const float dt = world().time().deltaTime;
+  c += 1;
+  f += dt;
+  if (f >= 1) {
+    if (Text* t = fps.get()) t->text = std::to_string(c);
+    c = 0;
+    f = 0;
+  }
+  if (ShowStartTimer) countdown(dt);
+}
+
+void GFiveGameController::countdown(float dt) {
+  StartTimer -= dt;
+  const float t = StartTimer;
+  if (t > -0.3f) {
+    const char* digit = t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : t > 0 ? "1" : "0";
+    if (Text* v = StartTimerLeft.get()) v->text = digit;
+    if (t <= 0)
+      if (Object* b = BlackCover.get()) b->setActive(true);
+    return;
+  }
+  ShowStartTimer = false;
+  if (Object* w = WaitingPage.get()) w->setActive(false);
+  const bool flat = isFlatVariant(app());
+  if (flat)
+    if (Object* m = MaskPage.get()) m->setActive(true);
+  if (GyroController* g = gyroController.get()) g->ResetGyro();
+  if (!flat)
+    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);  // starts the kit
+  if (GFivePlayerController* pc = PC.get()) pc->StartGame();
+}
+
+void GFiveGameController::ExitGame() {
+  if (!isFlatVariant(app()))
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
+  app().screen().orientation = Orientation::Portrait;
+  app().scenes().load("Home");
+}
+
+void registerWalkComponents(Registry& r) {
+  r.add<GFivePlayerController>();
+  r.add<GFiveGameController>();
+  r.add<GFiveButterfly>();
+  r.add<GFiveDrift>();
+}
+
+void GFiveGameController::reflect(ClassBuilder<GFiveGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Loader, PC, gyroController, MaskPage, WaitingPage, BlackCover,
+              StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
+}
+
+}  // namespace gz

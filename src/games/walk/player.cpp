@@ -1,0 +1,64 @@
+#include "games/walk/player.h"
+
+#include "engine/app.h"
+#include "games/walk/game.h"
+
+namespace gz {
+
+void GFivePlayerController::Awake() {
+  InitializeVrCam();
+  IsSound = GetSoundSetting();
+}
+
+void GFivePlayerController::Start() {
+  if (AudioSource* m = Music.get(); m && IsSound) m->play();
+}
+
+void GFivePlayerController::StartGame() {
+  walkOn();
+  GameRunning = true;
+}
+
+void GFivePlayerController::walkOn() {
+  // A park without viewpoints has nowhere to go: the walker stands (a draw among none would
+  // index past the list).
+  if (Points.empty()) return;
+  const Object* p = Points[size_t(app().random().range(0, int(Points.size())))].get();
+  if (NavMeshAgent* a = agent.get(); a && p) a->setDestination(p->position());
+}
+
+void GFivePlayerController::Update() {
+  const float dt = world().time().deltaTime;
+  if (isFlatVariant(app()) && app().input().key("escape")) {
+    if (GFiveGameController* gc = GC.get()) gc->ExitGame();
+    return;
+  }
+  NavMeshAgent* a = agent.get();
+  if (!GameRunning || !a) return;
+  steps(dt);
+  if (a->remainingDistance() != 0) return;
+  viewTimer += dt;
+  if (viewTimer >= ViewTime) {
+    viewTimer = 0;
+    walkOn();
+  }
+}
+
+void GFivePlayerController::steps(float dt) {
+  const float moved = length(agent->velocity()) * dt;
+  if (moved <= 0) {
+    stepDistance = 0;  // the first step after a stay sounds a full stride on
+    return;
+  }
+  stepDistance += moved;
+  if (stepDistance < StepLength) return;
+  stepDistance -= StepLength;
+  if (AudioSource* s = Footsteps.get(); s && IsSound) s->play();
+}
+
+void GFivePlayerController::reflect(ClassBuilder<GFivePlayerController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, Points, agent, ViewTime, viewTimer, GameRunning, IsSound,
+              Footsteps, StepLength, stepDistance, Music, StartGame)
+}
+
+}  // namespace gz
