@@ -1,0 +1,138 @@
+// The real scenes "5" (stereo) and "5.1" (flat), loaded from their files and walked headless:
+// the countdown, three viewpoints reached by the park's paths (round the pond, never through
+// it), stays of ViewTime, and home by the back key. And the road from the hub's card and back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/scene/scene_manager.h"
+#include "engine/xr/xr.h"
+#include "games/walk/walk_fixture.h"
+#include "hub/home_controller.h"
+
+namespace gz::test {
+namespace {
+
+const Quat kUpright = quat(0.70710678f, 0, 0, 0.70710678f);  // the phone held upright
+const Vec3 kPond(12, 0, 6);                                  // the pond's centre in the park
+constexpr float kPondShore = 11;
+
+class WalkScene : public ::testing::TestWithParam<const char*> {
+ protected:
+  void open(const std::string& scene) {
+    app.reset();
+    AppOptions o = dir.appOptions();
+    o.assetDir = walkAssets();
+    o.seed = 1;
+    o.today = Date{2026, 12, 23};
+    app = makeApp(o);
+    app->input().attitude = kUpright;
+    ASSERT_EQ(app->scenes().loadNow(scene), "");
+  }
+  Object* find(const std::string& path) { return app->world().find(path); }
+  GFivePlayerController* walker() {
+    Object* p = find("Game/Player");
+    return p ? p->get<GFivePlayerController>() : nullptr;
+  }
+  void holdBack(int n) {
+    app->input().setKey("escape", true);
+    for (int i = 0; i < n; ++i) app->frame(1.0f / 60);
+    app->input().setKey("escape", false);
+  }
+  std::vector<std::string> events() {
+    std::vector<std::string> out;
+    for (const Analytics::Event& e : app->analytics().events())
+      out.push_back(e.name + ":" + e.value);
+    return out;
+  }
+
+  TempDir dir;
+  std::unique_ptr<App> app;
+};
+
+TEST_P(WalkScene, WalksThreeViewpointsStaysAtEachThenGoesHome) {
+  open(GetParam());
+  GFivePlayerController* pc = walker();
+  ASSERT_NE(pc, nullptr);
+  ASSERT_GE(pc->Points.size(), 5u) << "a park of at least five viewpoints";
+  NavMeshAgent* agent = pc->agent.get();
+  ASSERT_NE(agent, nullptr);
+  const bool flat = std::string(GetParam()) == "5.1";
+
+  std::vector<double> arrivals;
+  std::vector<int> reached;
+  double started = -1, stayEnded = -1;
+  float nearestPond = 1e9f;
+  bool kitRan = false, maskShown = false;
+  bool standing = false;
+  for (int frame = 0; frame < 60 * 400 && arrivals.size() < 3; ++frame) {
+    app->frame(1.0f / 60);
+    const double t = app->time().time;
+    if (started < 0 && pc->GameRunning) started = t;
+    if (!pc->GameRunning) continue;
+    const Vec3 at = agent->object().position();
+    nearestPond = std::min(nearestPond, length(Vec3(at.x - kPond.x, 0, at.z - kPond.z)));
+    if (StereoKit* k = app->module<StereoKit>()) kitRan |= k->running();
+    if (Object* m = find("Rig/Overlay/Mask")) maskShown |= m->activeSelf();
+    if (Object* m = find("Game/Player/Head/Rig/Overlay/Mask")) maskShown |= m->activeSelf();
+    const bool now = agent->remainingDistance() == 0;
+    if (now && !standing) {
+      arrivals.push_back(t);
+      int which = -1;
+      for (size_t i = 0; i < pc->Points.size(); ++i)
+        if (length(Vec3(at.x, 0, at.z) -
+                   Vec3(pc->Points[i]->position().x, 0, pc->Points[i]->position().z)) < 1.0f)
+          which = int(i);
+      reached.push_back(which);
+    }
+    if (standing && !now && stayEnded < 0) stayEnded = t;
+    standing = now;
+  }
+  ASSERT_EQ(arrivals.size(), 3u) << "three viewpoints within the time";
+  EXPECT_NEAR(started, 5.3, 0.05) << "the walk starts when the countdown is over";
+  EXPECT_GT(arrivals[0], started + 5) << "the first viewpoint is a walk away";
+  EXPECT_THAT(reached, ::testing::Not(::testing::Contains(-1))) << "each stay is at a viewpoint";
+  ASSERT_GT(stayEnded, arrivals[0]);
+  EXPECT_NEAR(stayEnded - arrivals[0], pc->ViewTime, 0.05) << "a stay lasts ViewTime";
+  EXPECT_GT(nearestPond, kPondShore - 1.5f) << "the paths go round the pond";
+  EXPECT_EQ(flat, maskShown);
+  EXPECT_EQ(!flat, kitRan);
+  for (int f = 0; f < 120; ++f) app->frame(1.0f / 60);  // look around a little
+
+  holdBack(2);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Home");
+  EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+  EXPECT_FALSE(StereoKit::of(*app).running()) << "the kit is stopped before the hub";
+  EXPECT_THAT(events(), ::testing::IsSupersetOf({"level_start:Hestrel", "level_end:Game"}));
+  if (std::getenv("GAZEHUB_WALK_TIMES"))
+    std::printf("%s: start %.2f, arrivals %.2f %.2f %.2f\n", GetParam(), started, arrivals[0],
+                arrivals[1], arrivals[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, WalkScene, ::testing::Values("5", "5.1"));
+
+TEST_F(WalkScene, FromTheHubsCardToTheFlatWalkAndBackToTheHomePage) {
+  open("Home");
+  for (int i = 0; i < 12; ++i) app->frame(1.0f / 60);
+  find("Canvas/DailyBonusDialog")->setActive(false);
+  find("Canvas/StartPage")->setActive(false);
+  HomeController* home = find("Canvas/Home")->get<HomeController>();
+  home->PlayFreeButtonAction("5");
+  ASSERT_TRUE(find("Canvas/OpenWithDialog")->activeInHierarchy());
+  home->LoadScene();
+  const double t0 = app->time().time;
+  while (app->scenes().activeSceneName() == "Home" && app->time().time < t0 + 5)
+    app->frame(1.0f / 60);
+  ASSERT_EQ(app->scenes().activeSceneName(), "5.1");
+  for (int i = 0; i < 60 * 8; ++i) app->frame(1.0f / 60);
+  ASSERT_NE(walker(), nullptr);
+  EXPECT_TRUE(walker()->GameRunning);
+  holdBack(1);
+  ASSERT_EQ(app->scenes().activeSceneName(), "Home");
+  app->frame(1.0f / 60);
+  EXPECT_TRUE(find("Canvas/HomePage")->activeInHierarchy()) << "the hub's home page";
+}
+
+}  // namespace
+}  // namespace gz::test
