@@ -141,7 +141,7 @@ def build():
         "ambientSky": "#A8B4FFff", "ambientGround": "#6A5A48ff"}])
     sun = obj("Sun", rot=[24, -150, 0], comps=[{"type": "Light", "color": "#FFE9C8ff", "intensity": 1.0}])
     nav = obj("NavSettings", comps=[{"type": "NavMeshSettings", "agentRadius": 0.45, "agentHeight": 1.8,
-                                      "agentClimb": 0.4, "agentSlope": 38, "cellSize": 0.4, "cellHeight": 0.15}])
+                                      "agentClimb": 0.4, "agentSlope": 38, "cellSize": 0.6, "cellHeight": 0.2}])
     terrain = obj("Terrain", pos=[0, 0, 0], comps=[
         proc("Terrain", 5, [SIZE, RANGE, SIZE], "#63C25Aff", "#9C93C4ff", segments=120,
              heightmap="terrain/GFivePark.png"),
@@ -226,9 +226,10 @@ def build():
         col, trunk = kinds[k % 4]
         w, h = rnd.uniform(2.6, 3.8), rnd.uniform(4.5, 7.5)
         if x > 16 and z > 14: col = "#B7D96Aff"  # the birches' lighter leaves
-        trees.append(obj("Tree%d" % k, pos=[x, ground(x, z) - 0.15, z], rot=[0, rnd.uniform(0, 360), 0], comps=[
-            proc("Tree", 1 + k % 7, [w, h, w], col, trunk), mr(),
-            {"type": "CapsuleCollider", "radius": 0.35, "height": 3.0, "center": [0, 1.5, 0]}]))
+        comps = [proc("Tree", 1 + k % 7, [w, h, w], col, trunk), mr()]
+        if r < 46:  # the trunks a path could meet; the rim's hills are never walked
+            comps.append({"type": "CapsuleCollider", "radius": 0.35, "height": 3.0, "center": [0, 1.5, 0]})
+        trees.append(obj("Tree%d" % k, pos=[x, ground(x, z) - 0.15, z], rot=[0, rnd.uniform(0, 360), 0], comps=comps))
         k += 1
 
     rocks = []
@@ -315,8 +316,8 @@ def build():
     entrance["children"] += gatex
 
     player = obj("Player", pos=[START[0], sy, START[1]], tag="Player", comps=[
-        {"type": "NavMeshAgent", "speed": 1.5, "angularSpeed": 70, "acceleration": 1.5, "stoppingDistance": 0},
-        {"type": "GFivePlayerController", "GC": ".", "agent": "Player", "ViewTime": 12,
+        {"type": "NavMeshAgent", "speed": 1.8, "angularSpeed": 70, "acceleration": 1.5, "stoppingDistance": 0},
+        {"type": "GFivePlayerController", "GC": ".", "agent": "Player", "ViewTime": 15,
          "Points": ["Views/" + v[0] for v in VIEWS], "Footsteps": "Sounds/Footsteps", "Music": "Sounds/Music"}],
         children=[obj("Head", pos=[0, 1.65, 0], comps=[{"type": "AudioListener"}])])
     sounds = obj("Sounds", children=[

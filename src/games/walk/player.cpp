@@ -8,6 +8,10 @@ namespace gz {
 void GFivePlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
+  // The clips are made while the scene loads, not in the first frame or the first step.
+  if (IsSound)
+    for (AudioSource* s : {Footsteps.get(), Music.get()})
+      if (s) AudioClips::of(app()).get(app(), s->clip);
 }
 
 void GFivePlayerController::Start() {

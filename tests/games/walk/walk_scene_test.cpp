@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/scene/scene_manager.h"
 #include "engine/xr/xr.h"
@@ -17,6 +20,22 @@ namespace {
 const Quat kUpright = quat(0.70710678f, 0, 0, 0.70710678f);  // the phone held upright
 const Vec3 kPond(12, 0, 6);                                  // the pond's centre in the park
 constexpr float kPondShore = 11;
+
+/// A person's demo: the phone upright, at each viewpoint a look left, right and up, and the
+/// back key a while into the third stay.
+std::string demoScript(const std::vector<double>& arrivals) {
+  using nlohmann::json;
+  const json up = {0.7071, 0, 0, 0.7071}, left = {0.683, 0.183, 0.183, 0.683},
+             right = {0.683, -0.183, -0.183, 0.683}, raised = {0.7934, 0, 0, 0.6088};
+  json s = json::array({{{"at", 0}, {"gyro", up}}});
+  auto at = [](double t) { return std::round(t * 10) / 10; };
+  for (double a : arrivals)
+    for (auto [dt, q] : {std::pair{1.5, left}, {4.5, right}, {7.5, raised}, {10.0, up}})
+      s.push_back({{"at", at(a + dt)}, {"gyro", q}});
+  s.push_back({{"at", at(arrivals.back() + 11)}, {"key", "escape"}, {"down", true}});
+  s.push_back({{"at", at(arrivals.back() + 11.1)}, {"key", "escape"}, {"down", false}});
+  return s.dump(1) + "\n";
+}
 
 class WalkScene : public ::testing::TestWithParam<const char*> {
  protected:
@@ -105,9 +124,10 @@ TEST_P(WalkScene, WalksThreeViewpointsStaysAtEachThenGoesHome) {
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
   EXPECT_FALSE(StereoKit::of(*app).running()) << "the kit is stopped before the hub";
   EXPECT_THAT(events(), ::testing::IsSupersetOf({"level_start:Hestrel", "level_end:Game"}));
-  if (std::getenv("GAZEHUB_WALK_TIMES"))
-    std::printf("%s: start %.2f, arrivals %.2f %.2f %.2f\n", GetParam(), started, arrivals[0],
-                arrivals[1], arrivals[2]);
+  // The scene's demo script looks about at each viewpoint and leaves during the third stay:
+  // GAZEHUB_WRITE_WALK_DEMO=assets/demo writes it there after a change of the park.
+  if (const char* out = std::getenv("GAZEHUB_WRITE_WALK_DEMO"))
+    std::ofstream(std::string(out) + "/" + GetParam() + ".json") << demoScript(arrivals);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, WalkScene, ::testing::Values("5", "5.1"));
