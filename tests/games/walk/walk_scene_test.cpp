@@ -123,7 +123,7 @@ TEST_P(WalkScene, WalksThreeViewpointsStaysAtEachThenGoesHome) {
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
   EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
   EXPECT_FALSE(StereoKit::of(*app).running()) << "the kit is stopped before the hub";
-  EXPECT_THAT(events(), ::testing::IsSupersetOf({"level_start:Hestrel", "level_end:Game"}));
+  EXPECT_THAT(events(), ::testing::IsSupersetOf({"level_start:Pondra", "level_end:Game"}));
   // The scene's demo script looks about at each viewpoint and leaves during the third stay:
   // GAZEHUB_WRITE_WALK_DEMO=assets/demo writes it there after a change of the park.
   if (const char* out = std::getenv("GAZEHUB_WRITE_WALK_DEMO"))
