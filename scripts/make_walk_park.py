@@ -143,7 +143,7 @@ def build():
     nav = obj("NavSettings", comps=[{"type": "NavMeshSettings", "agentRadius": 0.45, "agentHeight": 1.8,
                                       "agentClimb": 0.4, "agentSlope": 38, "cellSize": 0.6, "cellHeight": 0.2}])
     terrain = obj("Terrain", pos=[0, 0, 0], comps=[
-        proc("Terrain", 5, [SIZE, RANGE, SIZE], "#63C25Aff", "#9C93C4ff", segments=120,
+        proc("Terrain", 5, [SIZE, RANGE, SIZE], "#4E9E56ff", "#9C93C4ff", segments=120,
              heightmap="terrain/GFivePark.png"),
         mr(), {"type": "MeshCollider", "walkable": True}])
     water = obj("Pond", pos=[POND[0], WATER, POND[1]], comps=[{
@@ -301,10 +301,10 @@ def build():
     title_z = START[1] + 5.5
     entrance = obj("Entrance", children=[
         obj("Title", pos=[START[0], ground(START[0], title_z) + 2.9, title_z], comps=[
-            {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.32, "color": "#FFC857ff", "anchor": "MiddleCenter"},
+            {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.36, "color": "#FFF1D0ff", "anchor": "MiddleCenter"},
             {"type": "LocalizeTextPro", "TextNumber": 1500}]),
         obj("Hint", pos=[START[0], ground(START[0], title_z) + 2.35, title_z], comps=[
-            {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.12, "color": "#FFFFFFff", "anchor": "MiddleCenter"},
+            {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.17, "color": "#FFE3A0ff", "anchor": "MiddleCenter"},
             {"type": "LocalizeTextPro", "TextNumber": 1501}]),
     ])
     gatex = []
@@ -330,9 +330,11 @@ def build():
             {"type": "GFiveGameController", "PC": "Player", "WaitingPage": "Countdown/Overlay/WaitingScreen",
              "BlackCover": "Countdown/Overlay/BlackCover", "fps": "Countdown/Overlay/Hud/Fps",
              "StartTimerLeft": "Countdown/Overlay/WaitingScreen/Digit"},
-            {"type": "FirebaseLevelReporting", "gg": "Hestrel"}],
+            {"type": "FirebaseLevelReporting", "gg": "Pondra"}],
         "children": [
             {"template": "Countdown", "children": [
+                # No wallet in the walk: the readout keeps only the frame rate, in a pill to fit.
+                {"name": "Overlay/Hud", "components": [{"type": "RectTransform", "sizeDelta": [96, 56]}]},
                 {"name": "Overlay/Hud/GemIcon", "active": False}, {"name": "Overlay/Hud/GemViewer", "active": False}]},
             mats, sky, sun, nav, terrain, water, pond_wall, pond,
             obj("Views", children=views), obj("Furniture", children=benches), obj("Trees", children=trees),
