@@ -130,6 +130,20 @@ TEST_P(WalkScene, WalksThreeViewpointsStaysAtEachThenGoesHome) {
     std::ofstream(std::string(out) + "/" + GetParam() + ".json") << demoScript(arrivals);
 }
 
+TEST_P(WalkScene, ExitGameStopsTheSessionBeforeTheHub) {
+  open(GetParam());
+  for (int f = 0; f < 60 * 7; ++f) app->frame(1.0f / 60);
+  const bool stereo = std::string(GetParam()) == "5";
+  EXPECT_EQ(StereoKit::of(*app).running(), stereo);
+  GFiveGameController* game = find("Game")->get<GFiveGameController>();
+  ASSERT_NE(game, nullptr);
+  game->ExitGame();
+  EXPECT_FALSE(StereoKit::of(*app).running());
+  EXPECT_EQ(app->screen().orientation, Orientation::Portrait);
+  app->frame(1.0f / 60);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Home");
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, WalkScene, ::testing::Values("5", "5.1"));
 
 TEST_F(WalkScene, FromTheHubsCardToTheFlatWalkAndBackToTheHomePage) {
