@@ -6,6 +6,7 @@
 #include "engine/render/stereo_view.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/xr/xr.h"
+#include "framework/readouts.h"
 #include "games/walk/park.h"
 #include "games/walk/player.h"
 #include "vr/card_board_loader.h"
@@ -24,13 +25,8 @@ void GFiveGameController::Awake() {
 
 void GFiveGameController::Update() {
   const float dt = world().time().deltaTime;
-  c += 1;
-  f += dt;
-  if (f >= 1) {
-    if (Text* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (Text* t = fps.get()) t->text = std::to_string(frames);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -38,7 +34,7 @@ void GFiveGameController::countdown(float dt) {
   StartTimer -= dt;
   const float t = StartTimer;
   if (t > -0.3f) {
-    const char* digit = t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : t > 0 ? "1" : "0";
+    const char* digit = countdownDigit(t);
     if (Text* v = StartTimerLeft.get()) v->text = digit;
     if (t <= 0)
       if (Object* b = BlackCover.get()) b->setActive(true);
