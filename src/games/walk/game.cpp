@@ -3,9 +3,7 @@
 #include <string>
 
 #include "engine/app.h"
-#include "engine/render/stereo_view.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/xr/xr.h"
 #include "framework/readouts.h"
 #include "games/walk/park.h"
 #include "games/walk/player.h"
@@ -13,15 +11,6 @@
 #include "vr/plc.h"
 
 namespace gz {
-
-void GFiveGameController::Awake() {
-  // The headset kit reads its profiles, and makes its view, when first asked for; in the
-  // stereo variant that is done while the scene loads rather than as the session starts.
-  if (!isFlatVariant(app())) {
-    StereoKit::of(app());
-    StereoView::of(app());
-  }
-}
 
 void GFiveGameController::Update() {
   const float dt = world().time().deltaTime;

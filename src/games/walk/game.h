@@ -27,7 +27,6 @@ class GFiveGameController : public Component {
   int c = 0;    ///< frames counted in the current second
   float f = 0;  ///< seconds accumulated in the current second
 
-  void Awake() override;
   void Update() override;
   /// Back to the hub, stopping the stereo session first in the stereo variant.
   void ExitGame();
