@@ -31,6 +31,7 @@ void GFivePlayerController::walkOn() {
   // index past the list).
   if (Points.empty()) return;
   const Object* p = Points[size_t(app().random().range(0, int(Points.size())))].get();
+  view_ = p;
   if (NavMeshAgent* a = agent.get(); a && p) a->setDestination(p->position());
 }
 
@@ -44,6 +45,11 @@ void GFivePlayerController::Update() {
   if (!GameRunning || !a) return;
   steps(dt);
   if (a->remainingDistance() != 0) return;
+  // The agent faces the way it came; at a viewpoint the walker turns slowly to the view.
+  if (view_ && TurnSpeed > 0) {
+    Object& me = a->object();
+    me.setRotation(rotateTowards(me.rotation(), view_->rotation(), TurnSpeed * dt));
+  }
   viewTimer += dt;
   if (viewTimer >= ViewTime) {
     viewTimer = 0;
@@ -65,7 +71,7 @@ void GFivePlayerController::steps(float dt) {
 
 void GFivePlayerController::reflect(ClassBuilder<GFivePlayerController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, Points, agent, ViewTime, viewTimer, GameRunning, IsSound,
-              Footsteps, StepLength, stepDistance, Music, StartGame)
+              Footsteps, StepLength, stepDistance, Music, TurnSpeed, StartGame)
 }
 
 }  // namespace gz

@@ -29,6 +29,7 @@ class GFivePlayerController : public PLC {
   float StepLength = 0.75f;    ///< metres
   float stepDistance = 0;      ///< metres walked since the last step sounded
   Ref<AudioSource> Music;      ///< played from the start when sound is on
+  float TurnSpeed = 30;        ///< degrees per second the walker turns to a viewpoint's view
 
   void Awake() override;
   void Start() override;
@@ -44,6 +45,7 @@ class GFivePlayerController : public PLC {
  private:
   void walkOn();
   void steps(float dt);
+  const Object* view_ = nullptr;  // the viewpoint walked to: its facing is the view
 };
 
 }  // namespace gz

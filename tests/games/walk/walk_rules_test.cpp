@@ -65,6 +65,22 @@ TEST_F(WalkWorld, EveryViewpointComesUpAndTheWalkerGoesOnAfterEachStay) {
   EXPECT_GE(stays, 8);
 }
 
+TEST_F(WalkWorld, AtAViewpointTheWalkerTurnsToItsViewAndTheStayRunsAsBefore) {
+  build({kA});
+  const Quat view = lookRotation(Vec3(-1, 0, 0));  // looking back along the way it came
+  pc->Points[0]->setRotation(view);
+  pc->TurnSpeed = 180;
+  startWalk();
+  ASSERT_TRUE(untilArrived());
+  const Vec3 came = player->forward();
+  EXPECT_GT(dot(came, Vec3(1, 0, 0)), 0.9f) << "it arrives facing the way it walked";
+  runFor(1.5);
+  const Vec3 now = player->forward(), wanted = view * kForward;
+  EXPECT_GT(dot(now, wanted), 0.99f) << "turned to the view within the stay";
+  EXPECT_NEAR(pc->viewTimer, 1.5f, 0.05f);
+  EXPECT_LT(distance(player->position(), kA), 0.3f);
+}
+
 TEST_F(WalkWorld, WithoutViewpointsTheWalkerStandsAndNothingBreaks) {
   build({});
   startWalk();
