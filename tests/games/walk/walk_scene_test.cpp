@@ -1,6 +1,7 @@
 // The real scenes "5" (stereo) and "5.1" (flat), loaded from their files and walked headless:
 // the countdown, three viewpoints reached by the park's paths (round the pond, never through
-// it), stays of ViewTime, and home by the back key. And the road from the hub's card and back.
+// it), stays of ViewTime, and home by the back key. And the road from the hub's card to either
+// variant and back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -146,26 +147,35 @@ TEST_P(WalkScene, ExitGameStopsTheSessionBeforeTheHub) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, WalkScene, ::testing::Values("5", "5.1"));
 
-TEST_F(WalkScene, FromTheHubsCardToTheFlatWalkAndBackToTheHomePage) {
+TEST_F(WalkScene, FromTheHubsCardToEitherVariantAndBackToTheHomePage) {
   open("Home");
   for (int i = 0; i < 12; ++i) app->frame(1.0f / 60);
-  find("Canvas/DailyBonusDialog")->setActive(false);
-  find("Canvas/StartPage")->setActive(false);
-  HomeController* home = find("Canvas/Home")->get<HomeController>();
-  home->PlayFreeButtonAction("5");
-  ASSERT_TRUE(find("Canvas/OpenWithDialog")->activeInHierarchy());
-  home->LoadScene();
-  const double t0 = app->time().time;
-  while (app->scenes().activeSceneName() == "Home" && app->time().time < t0 + 5)
+  for (const bool stereo : {false, true}) {
+    SCOPED_TRACE(stereo ? "stereo" : "flat");
+    find("Canvas/DailyBonusDialog")->setActive(false);
+    find("Canvas/StartPage")->setActive(false);
+    HomeController* home = find("Canvas/Home")->get<HomeController>();
+    home->PlayFreeButtonAction("5");
+    ASSERT_TRUE(find("Canvas/OpenWithDialog")->activeInHierarchy());
+    if (stereo)
+      home->LoadCardboardScene();
+    else
+      home->LoadScene();
+    const double t0 = app->time().time;
+    while (app->scenes().activeSceneName() == "Home" && app->time().time < t0 + 5)
+      app->frame(1.0f / 60);
+    ASSERT_EQ(app->scenes().activeSceneName(), stereo ? "5" : "5.1");
+    EXPECT_EQ(AllMaster::master(*app)->SDK, stereo ? 0 : 1);
+    for (int i = 0; i < 60 * 8; ++i) app->frame(1.0f / 60);
+    ASSERT_NE(walker(), nullptr);
+    EXPECT_TRUE(walker()->GameRunning);
+    EXPECT_EQ(StereoKit::of(*app).running(), stereo);
+    holdBack(1);  // the game's own back key in the flat variant, the loader's in stereo
+    ASSERT_EQ(app->scenes().activeSceneName(), "Home");
+    EXPECT_FALSE(StereoKit::of(*app).running());
     app->frame(1.0f / 60);
-  ASSERT_EQ(app->scenes().activeSceneName(), "5.1");
-  for (int i = 0; i < 60 * 8; ++i) app->frame(1.0f / 60);
-  ASSERT_NE(walker(), nullptr);
-  EXPECT_TRUE(walker()->GameRunning);
-  holdBack(1);
-  ASSERT_EQ(app->scenes().activeSceneName(), "Home");
-  app->frame(1.0f / 60);
-  EXPECT_TRUE(find("Canvas/HomePage")->activeInHierarchy()) << "the hub's home page";
+    EXPECT_TRUE(find("Canvas/HomePage")->activeInHierarchy()) << "the hub's home page";
+  }
 }
 
 }  // namespace
