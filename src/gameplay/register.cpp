@@ -7,6 +7,7 @@
 #include "games/shooter/game.h"
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
+#include "games/walk/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
@@ -25,6 +26,7 @@ void registerGameComponents(Registry& r) {
   registerRhythmComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
+  registerWalkComponents(r);
 }
 
 }  // namespace gz
