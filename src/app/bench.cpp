@@ -103,7 +103,8 @@ BenchResult benchStartup() {
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
       {"empty", benchEmpty},     {"nodes1000", benchNodes1000}, {"startup", benchStartup},
-      {"shooter", benchShooter}, {"render", benchRender}, {"stereo", benchStereo},
+      {"shooter", benchShooter}, {"render", benchRender},       {"stereo", benchStereo},
+      {"world", benchWorld},
   };
   return cases;
 }

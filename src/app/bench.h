@@ -61,6 +61,7 @@ RenderSystem* openRenderBench(App& app, const char* name);
 
 /// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
 BenchResult benchScene(const std::string& scene, std::string& error);
+BenchResult benchWorld();    // world: terrain, sky, water, fog and 300 kit models at 1280x720
 
 struct BenchCase {
   const char* name;

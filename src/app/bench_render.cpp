@@ -1,5 +1,6 @@
-// Render benchmark: a game-sized scene (about 300 primitives, some moving, two cameras in
-// split viewports, a canvas with text, 3D text and particles) drawn offscreen at 1280 x 720.
+// Render benchmarks. render: a game-sized scene (about 300 primitives, some moving, two cameras in
+// split viewports, a canvas with text, 3D text and particles); world: a game world of terrain,
+// sky, water, fog and 300 kit models. Both drawn offscreen at 1280 x 720.
 #include <unistd.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 
 #include "app/bench.h"
 #include "app/boot.h"
+#include "engine/render/atmosphere.h"
+#include "engine/render/procedural.h"
 #include "engine/render/render.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui.h"
@@ -133,9 +136,68 @@ void buildScene(App& app) {
   counter->add<BenchCounter>()->label = Ref<Text>(score);
 }
 
-}  // namespace
+/// A game world: terrain, sky with its sun, fog, a lake, trees and rocks, and 300 kit models
+/// (a third of them moving, each moving one with a blob shadow), seen by one camera.
+void buildWorld(App& app) {
+  World& w = app.world();
+  app.registry().add<BenchOrbiter, Component>("BenchOrbiter");
+  RenderSettings& look = RenderSettings::of(app);
+  look.fogDensity = 0.012f;
+  look.fogColor = Color{0.79f, 0.85f, 1, 1};
+  Object* sun = w.create("Sun");
+  sun->setLocalEulerAngles(Vec3(32, -35, 0));
+  sun->add<Light>();
+  Object* cam = w.create("Camera");
+  cam->setLocalPosition(Vec3(0, 7, -26));
+  cam->setLocalEulerAngles(Vec3(14, 0, 0));
+  cam->add<Camera>()->farClipPlane = 300;
+  auto shape = [&](const char* name, ProceduralParams::Shape kind, const Vec3& at, const Vec3& size,
+                   int seed) {
+    Object* o = w.create(name);
+    o->setLocalPosition(at);
+    w.beginConstruct();
+    auto* pm = o->add<ProceduralMesh>();
+    pm->shape = kind;
+    pm->size = size;
+    pm->seed = seed;
+    o->add<MeshRenderer>();
+    w.endConstruct();
+    return pm;
+  };
+  ProceduralMesh* ground =
+      shape("Terrain", ProceduralParams::Shape::Terrain, Vec3(0, -4.6f, 20), Vec3(140, 9, 120), 7);
+  ground->segments = 56;
+  ground->frequency = 3.5f;
+  ground->color = Color{0.37f, 0.75f, 0.35f, 1};
+  Object* lake = w.create("Lake");
+  lake->setLocalPosition(Vec3(0, -0.3f, 24));
+  lake->add<WaterPlane>()->size = Vec2(140, 120);
+  for (int i = 0; i < 20; ++i) {
+    const float x = -40 + float(i % 10) * 9, z = 30 + float(i / 10) * 12;
+    shape(i % 3 ? "Tree" : "Rock",
+          i % 3 ? ProceduralParams::Shape::Tree : ProceduralParams::Shape::Rock, Vec3(x, 1, z),
+          i % 3 ? Vec3(2, 4, 2) : Vec3(1.4f, 1, 1.2f), i % 4 + 1);
+  }
+  const char* kit[] = {"bat",     "creature", "bee",    "butterfly",  "gun",    "car",
+                       "plane",   "boat",     "rocket", "chest",      "key",    "gem",
+                       "diamond", "door",     "switch", "teleporter", "pillar", "brick"};
+  for (int i = 0; i < 300; ++i) {
+    Object* o = w.create("Model");
+    const float ring = 3.0f + float(i % 12) * 2.0f, ang = float(i) * 37.0f;
+    o->setLocalPosition(angleAxis(ang, kUp) * Vec3(0, 0.4f + float(i % 3) * 0.8f, ring));
+    o->setLocalScale(Vec3(0.8f));
+    auto* mr = o->add<MeshRenderer>();
+    mr->model = std::string("models/") + kit[i % 18] + ".gltf";
+    if (i % 3 == 0) {
+      o->add<BenchOrbiter>()->speed = 10.0f + float(i % 9) * 3;
+      o->add<BlobShadow>()->radius = 0.5f;
+    }
+  }
+}
 
-RenderSystem* openRenderBench(App& app, const char* name) {
+/// A 1280 x 720 landscape screen with an offscreen renderer installed; null (with the reason on
+/// stderr) without GL.
+RenderSystem* installOffscreen(App& app, const char* name) {
   app.screen().width = 1280;
   app.screen().height = 720;
   app.screen().orientation = Orientation::LandscapeLeft;
@@ -145,35 +207,52 @@ RenderSystem* openRenderBench(App& app, const char* name) {
     std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
     return nullptr;
   }
-  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
-  buildScene(app);
-  return &rs;
+  return &RenderSystem::install(app, std::move(renderer));
 }
 
-BenchResult benchRender() {
+/// Draws the scene build makes at 1280 x 720 for 300 frames, after a warm-up.
+BenchResult drawBench(const char* name, void (*build)(App&)) {
   BenchResult r;
   {
-    auto app = makeApp(benchOptions("render"));
-    RenderSystem* installed = openRenderBench(*app, "render");
+    auto app = makeApp(benchOptions(name));
+    RenderSystem* installed = installOffscreen(*app, name);
     if (!installed) {
+      r.name = name;
       r.extra = "skipped=no-gl";
       return r;
     }
     RenderSystem& rs = *installed;
+    build(*app);
     // Each frame waits for the GPU, as a presented frame would.
     auto frame = [&] {
       app->frame(1.0f / 60);
       rs.finish();
     };
     for (int i = 0; i < 60; ++i) frame();  // warm-up: glyphs, pools and buffers settle
-    r = measureFrames("render", 300, frame);
+    r = measureFrames(name, 300, frame);
     char buf[160];
     std::snprintf(buf, sizeof buf, "fps=%.1f draw_calls=%d instances=%d quads=%d",
                   1e6 / r.usPerFrame, rs.stats().drawCalls, rs.stats().instances, rs.stats().quads);
     r.extra = buf;
   }
-  removeBenchScratch("render");
+  removeBenchScratch(name);
   return r;
+}
+
+}  // namespace
+
+RenderSystem* openRenderBench(App& app, const char* name) {
+  RenderSystem* rs = installOffscreen(app, name);
+  if (rs) buildScene(app);
+  return rs;
+}
+
+BenchResult benchWorld() {
+  return drawBench("world", buildWorld);
+}
+
+BenchResult benchRender() {
+  return drawBench("render", buildScene);
 }
 
 }  // namespace gz

@@ -34,7 +34,7 @@ std::string helpText() {
   std::string s =
       "drag:~look   click:~tap   A/D~or~\xE2\x86\x90/\xE2\x86\x92:~tilt   Esc:~back   "
       "Space:~trigger   G:~gear   "
-      "X:~close   F12/P:~screenshot";
+      "X:~close   F12/P:~screenshot   F1:~this help";
   for (size_t i = s.find('~'); i != std::string::npos; i = s.find('~', i))
     s.replace(i, 1, "\xC2\xA0");
   return s;
@@ -159,7 +159,9 @@ int runWindow(App& app, const WindowOptions& options) {
     return 1;
   }
   RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
-  rs.overlay.help = helpText();
+  const std::string help = helpText();
+  HelpLine helpLine;
+  bool helpShown = false;
 
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(win.window, &dw, &dh);
@@ -178,7 +180,11 @@ int runWindow(App& app, const WindowOptions& options) {
        shoot = false;
   int pressX = 0, pressY = 0;
   bool showingPicker = false;
-  Uint64 last = SDL_GetPerformanceCounter();
+  const Uint64 start = SDL_GetPerformanceCounter();
+  Uint64 last = start;
+  auto seconds = [&] {
+    return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+  };
   while (running) {
     Input& in = app.input();
     SDL_Event ev;
@@ -192,6 +198,10 @@ int runWindow(App& app, const WindowOptions& options) {
           const bool down = ev.type == SDL_KEYDOWN;
           const SDL_Keycode k = ev.key.keysym.sym;
           if (down && !ev.key.repeat && (k == SDLK_F12 || k == SDLK_p)) shoot = true;
+          if (k == SDLK_F1) {  // the front end's own key: the game never sees it
+            if (down) helpLine.show(seconds());
+            break;
+          }
           if (k == SDLK_a || k == SDLK_LEFT) left = down;
           if (k == SDLK_d || k == SDLK_RIGHT) right = down;
           if (k == SDLK_SPACE) in.trigger = down;
@@ -265,11 +275,14 @@ int runWindow(App& app, const WindowOptions& options) {
     rs.setSize(dw, dh);
     rs.overlay.reticle = wide;  // games: the gaze pointer sits at the centre of each view
     {
+      // The headset picker's list wins over the help line while it is open.
       StereoKit* kit = app.module<StereoKit>();
       const bool picking = kit && kit->pickerOpen();
-      if (picking != showingPicker) {
+      const bool wantHelp = helpLine.visible(seconds());
+      if (picking != showingPicker || wantHelp != helpShown) {
         showingPicker = picking;
-        rs.overlay.help = picking ? pickerText(*kit) : helpText();
+        helpShown = wantHelp;
+        rs.overlay.help = picking ? pickerText(*kit) : (helpShown ? help : std::string());
       }
     }
 

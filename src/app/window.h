@@ -11,6 +11,18 @@ struct WindowOptions {
   std::string firstScene = "Home";
 };
 
+/// When the window's help line shows: for a few seconds from the start and again from each F1
+/// press, so it does not cover the scene while playing. Times are real seconds.
+class HelpLine {
+ public:
+  static constexpr double kSeconds = 5;
+  void show(double now) { shownAt_ = now; }
+  bool visible(double now) const { return now >= shownAt_ && now - shownAt_ < kSeconds; }
+
+ private:
+  double shownAt_ = 0;
+};
+
 /// True when a display can be opened (X11 or Wayland).
 bool displayAvailable();
 /// Opens the window and plays until it is closed or the app quits; returns the exit code.

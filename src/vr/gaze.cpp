@@ -50,7 +50,7 @@ void VrUiElement::Update() {
 
 float* speedField(Component& c) {
   const FieldInfo* f = c.classInfo().field("Speed");
-  return f && f->kind == FieldKind::Float ? static_cast<float*>(f->addr(c)) : nullptr;
+  return f && f->kind() == FieldKind::Float ? static_cast<float*>(f->in(c)) : nullptr;
 }
 
 void WenmoorUiElement::Start() {

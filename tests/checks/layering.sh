@@ -7,7 +7,7 @@ pattern='#include *[<"](bullet/|btBullet|Bullet|LinearMath/|BulletCollision/|Bul
 hits=$(grep -rnE "$pattern" src/hub src/framework src/vr src/games src/world src/diagnostics src/game 2>/dev/null)
 # Engine module headers must not leak their backends either (internal headers that only the
 # module's own sources include are listed).
-leaks=$(grep -rnE "$pattern" --include='*.h' src/engine 2>/dev/null | grep -v -e 'src/engine/scene/scene_node.h' -e 'src/engine/nav/nav_world_impl.h')
+leaks=$(grep -rnE "$pattern" --include='*.h' src/engine 2>/dev/null | grep -v -e 'src/engine/scene/scene_node.h' -e 'src/engine/nav/nav_world_impl.h' -e 'src/engine/physics/bullet_internal.h')
 if [ -n "$hits$leaks" ]; then
   echo "third-party headers where only engine/ headers belong:"
   [ -n "$hits" ] && echo "$hits"

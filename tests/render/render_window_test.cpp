@@ -100,3 +100,20 @@ TEST(RenderWindow, TourWritesAPictureOfEveryScene) {
 
 }  // namespace
 }  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+TEST(RenderWindow, HelpLineShowsAtStartAndAgainOnF1ForAFewSeconds) {
+  HelpLine help;
+  EXPECT_TRUE(help.visible(0));
+  EXPECT_TRUE(help.visible(HelpLine::kSeconds - 0.1));
+  EXPECT_FALSE(help.visible(HelpLine::kSeconds + 0.1));
+  EXPECT_FALSE(help.visible(30));
+  help.show(30);  // F1
+  EXPECT_TRUE(help.visible(30.5));
+  EXPECT_FALSE(help.visible(30 + HelpLine::kSeconds + 0.1));
+}
+
+}  // namespace
+}  // namespace gz::test

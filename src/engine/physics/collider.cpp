@@ -156,6 +156,16 @@ void MeshCollider::appendTriangles(std::vector<Vec3>& verts, std::vector<int>& i
   for (const Vec3& v : local) verts.push_back(object().transformPoint(v));
 }
 
+void MeshCollider::OnEnable() {
+  if (vertices.empty() && triangles.empty() && heights.empty())
+    for (auto& comp : object().components())
+      if (auto* source = dynamic_cast<CollisionMeshSource*>(comp.get())) {
+        source->fillCollisionMesh(*this);
+        break;
+      }
+  Collider::OnEnable();
+}
+
 void MeshCollider::reflect(ClassBuilder<MeshCollider>& c) {
   c.field("vertices", &MeshCollider::vertices)
       .field("triangles", &MeshCollider::triangles)

@@ -92,11 +92,23 @@ class CapsuleCollider : public Collider {
   static void reflect(ClassBuilder<CapsuleCollider>& c);
 };
 
+class MeshCollider;
+
+/// A component that gives a MeshCollider on its object its surface (a procedural mesh), so
+/// what is drawn and what collides come from the same data.
+class CollisionMeshSource {
+ public:
+  virtual ~CollisionMeshSource() = default;
+  /// Sets mc's vertices and triangles, or its height grid.
+  virtual void fillCollisionMesh(MeshCollider& mc) = 0;
+};
+
 /// Static triangle geometry (terrain, level meshes). Either a list of vertices with three
 /// indices per triangle, or a height grid: heights row by row (heightColumns samples along x
 /// per row, rows along z), cellSize apart, centred on center. The geometry is read when the
 /// collider enters the world and again when the object's scale or the lists change size.
-/// On an object with a non-kinematic Rigidbody it stays static (logged).
+/// On an object with a non-kinematic Rigidbody it stays static (logged). With every list empty,
+/// a CollisionMeshSource on the same object fills them when the collider enters the world.
 class MeshCollider : public Collider {
  public:
   std::vector<Vec3> vertices;
@@ -111,6 +123,7 @@ class MeshCollider : public Collider {
   /// heights are set). False, with error saying what is wrong, when the data is malformed.
   bool localMesh(std::vector<Vec3>& verts, std::vector<int>& indices, std::string& error) const;
   void appendTriangles(std::vector<Vec3>& verts, std::vector<int>& indices) const override;
+  void OnEnable() override;
   static void reflect(ClassBuilder<MeshCollider>& c);
 };
 

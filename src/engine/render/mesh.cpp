@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gz {
@@ -187,6 +188,12 @@ MeshData buildPrimitive(PrimitiveMesh p, int detail) {
       return quad();
   }
   return cube();
+}
+
+float meshBoundRadius(const MeshData& m) {
+  float r2 = 0;
+  for (const MeshVertex& v : m.vertices) r2 = std::max(r2, v.px * v.px + v.py * v.py + v.pz * v.pz);
+  return std::sqrt(r2);
 }
 
 float primitiveBoundRadius(PrimitiveMesh p) {

@@ -12,12 +12,17 @@ namespace gz {
 struct MeshVertex {
   float px, py, pz;
   float nx, ny, nz;
+  float u = 0, v = 0;                          ///< texture coordinates (models with a texture)
+  uint8_t r = 255, g = 255, b = 255, a = 255;  ///< vertex colour, times the draw colour
 };
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
 };
+
+/// Radius of the sphere about the origin that holds every vertex of m.
+float meshBoundRadius(const MeshData& m);
 
 constexpr int kPrimitiveCount = 6;
 

@@ -5,7 +5,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/app.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/mesh.h"
+#include "engine/render/model.h"
+#include "engine/render/procedural.h"
 #include "engine/render/render_scene.h"
 
 namespace gz {
@@ -174,7 +177,27 @@ void MeshRenderer::worldBounds(Vec3& centre, float& radius) const {
   const Object& o = object();
   centre = o.position();
   const Vec3 s = glm::abs(o.lossyScale());
-  radius = primitiveBoundRadius(mesh) * std::max(s.x, std::max(s.y, s.z));
+  radius = boundRadius() * std::max(s.x, std::max(s.y, s.z));
+}
+
+const Model* MeshRenderer::resolvedModel() const {
+  if (model.empty() || !world().hasApp()) return nullptr;
+  if (!model_ || modelFile_ != model || modelNode_ != node) {
+    model_ = &Models::of(app()).get(model, node);
+    modelFile_ = model;
+    modelNode_ = node;
+  }
+  return model_;
+}
+
+ProceduralMesh* MeshRenderer::procedural() const {
+  return model.empty() ? object().get<ProceduralMesh>() : nullptr;
+}
+
+float MeshRenderer::boundRadius() const {
+  if (const Model* m = resolvedModel()) return m->radius;
+  if (ProceduralMesh* p = procedural()) return p->boundRadius();
+  return primitiveBoundRadius(mesh);
 }
 
 static bool layerDrawn(const Camera& cam, const Object& o) {
@@ -207,7 +230,10 @@ void MeshRenderer::OnDisable() {
 void MeshRenderer::reflect(ClassBuilder<MeshRenderer>& c) {
   c.field("mesh", &MeshRenderer::mesh, {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Quad"})
       .field("material", &MeshRenderer::material)
-      .field("color", &MeshRenderer::color);
+      .field("color", &MeshRenderer::color)
+      .field("model", &MeshRenderer::model)
+      .field("node", &MeshRenderer::node)
+      .field("emission", &MeshRenderer::emission);
 }
 
 // ---- text mesh ----
@@ -459,6 +485,9 @@ void registerRenderComponents(Registry& r) {
   r.add<SpriteRenderer, Component>("SpriteRenderer");
   r.add<ParticleSystem, Component>("ParticleSystem");
   r.add<TrailRenderer, Component>("TrailRenderer");
+  r.add<ProceduralMesh, Component>("ProceduralMesh");
+  r.add<SnapToGround, Component>("SnapToGround");
+  registerAtmosphereComponents(r);
 }
 
 }  // namespace gz

@@ -16,6 +16,8 @@
 namespace gz {
 
 class App;
+struct Model;
+class ProceduralMesh;
 
 using Mat4 = glm::mat4;
 
@@ -67,6 +69,10 @@ struct RenderSettings {
   Color skyTop{0.24f, 0.44f, 0.78f, 1};         ///< Skybox clear: zenith
   Color skyHorizon{0.70f, 0.80f, 0.92f, 1};     ///< Skybox clear: horizon
   Color skyGround{0.32f, 0.33f, 0.35f, 1};      ///< Skybox clear: below the horizon
+  Color sunColor{1, 0.95f, 0.82f, 1};           ///< the sun disc (towards the first light)
+  float sunSize = 0.03f;                        ///< sun disc radius, radians; 0: none
+  Color fogColor{0.70f, 0.80f, 0.92f, 1};       ///< what distance fades to
+  float fogDensity = 0;                         ///< per metre (squared exponential); 0: no fog
   static RenderSettings& of(App& app);
 };
 
@@ -131,6 +137,14 @@ class MeshRenderer : public Component {
   /// Name of a shared material (Materials); empty draws with color.
   std::string material;
   Color color{1, 1, 1, 1};
+  /// A glTF model file (assets-relative, .gltf or .glb) drawn instead of mesh; its colours are
+  /// multiplied by the draw colour. A file that cannot be used draws a magenta box.
+  std::string model;
+  /// Only this node of the model (with its children), in the node's own space; empty: all.
+  std::string node;
+  /// Light this one renderer gives off, added to its material's (a hit flash, a glowing
+  /// target); changing it per frame keeps the batch.
+  Color emission{0, 0, 0, 1};
 
   /// The shared material named by material, or null (empty name or not made yet).
   const Material* sharedMaterial() const;
@@ -142,13 +156,22 @@ class MeshRenderer : public Component {
   /// volume of at least one enabled camera whose culling mask has the object's layer.
   bool isVisible() const;
   bool isVisibleTo(const Camera& cam) const;
+  /// Radius of the drawn mesh's bounding sphere about the origin, unscaled.
+  float boundRadius() const;
+  /// The model drawn (model not empty; the magenta box when it cannot be used), else null.
+  const Model* resolvedModel() const;
+  /// The procedural mesh on this object that is drawn instead of mesh, or null.
+  ProceduralMesh* procedural() const;
 
   void OnEnable() override;
   void OnDisable() override;
   static void reflect(ClassBuilder<MeshRenderer>& c);
 
  private:
+  friend class MeshBatch;
   mutable const Material* cached_ = nullptr;
+  mutable const Model* model_ = nullptr;  // resolved for modelFile_ and modelNode_
+  mutable std::string modelFile_, modelNode_;
   mutable size_t cachedCount_ = 0;
 };
 

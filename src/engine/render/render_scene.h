@@ -15,6 +15,9 @@ namespace gz {
 
 class Canvas;
 class App;
+class ProceduralMesh;
+class WaterPlane;
+class BlobShadow;
 
 struct RenderScene {
   std::vector<Camera*> cameras;  // in enable order
@@ -25,6 +28,9 @@ struct RenderScene {
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;
   std::vector<Canvas*> canvases;
+  std::vector<ProceduralMesh*> terrains;  // ground for blob shadows
+  std::vector<WaterPlane*> waters;
+  std::vector<BlobShadow*> shadows;
   uint32_t nextParticleSeed = 1;
   /// Names already reported as problems (so each is logged once per app).
   std::vector<std::string> reported;

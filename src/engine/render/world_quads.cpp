@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/font.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/quad_batch.h"
@@ -57,6 +58,13 @@ void WorldQuads::build(const Camera& cam, QuadBatch& out) {
     return a.depth > b.depth;  // far first, so nearer things blend over them
   });
   const double now = app_.time().time;
+  // Blob shadows lie on the ground under everything else flat: drawn first.
+  for (BlobShadow* b : rs.shadows) {
+    Vec3 at;
+    float r, alpha;
+    if (drawnBy(cam, b->object()) && b->place(at, r, alpha))
+      out.softDisc(at, Vec3(r, 0, 0), Vec3(0, 0, r), Color{0.02f, 0.03f, 0.08f, alpha});
+  }
   for (const Item& it : items_) {
     switch (it.type) {
       case kText: {

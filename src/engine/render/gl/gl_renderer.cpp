@@ -14,12 +14,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/app.h"
+#include "engine/render/atmosphere.h"
 #include "engine/render/font.h"
 #include "engine/render/gl/gl_context.h"
 #include "engine/render/gl/gl_shaders.h"
 #include "engine/render/gl/gl_stereo.h"
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/mesh_batch.h"
+#include "engine/render/model.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/render_system.h"
@@ -33,6 +35,9 @@ namespace {
 struct Program {
   GLuint id = 0;
   GLint viewProj = -1, atlas = -1, invViewProj = -1, top = -1, horizon = -1, ground = -1;
+  GLint camPos = -1, fogDensity = -1, fogColor = -1, fogHorizon = -1, tex = -1;
+  GLint sunDir = -1, sunColor = -1, sunCos = -1;
+  GLint model = -1, size = -1, wave = -1, color = -1, deep = -1, sky = -1;
 };
 
 GLuint compile(GLenum type, const std::string& src, std::string& error) {
@@ -82,6 +87,20 @@ bool link(Program& prog, const std::string& header, const char* vs, const char* 
   prog.top = u("uTop");
   prog.horizon = u("uHorizon");
   prog.ground = u("uGround");
+  prog.camPos = u("uCamPos");
+  prog.fogDensity = u("uFogDensity");
+  prog.fogColor = u("uFogColor");
+  prog.fogHorizon = u("uFogHorizon");
+  prog.tex = u("uTex");
+  prog.sunDir = u("uSunDir");
+  prog.sunColor = u("uSunColor");
+  prog.sunCos = u("uSunCos");
+  prog.model = u("uModel");
+  prog.size = u("uSize");
+  prog.wave = u("uWave");
+  prog.color = u("uColor");
+  prog.deep = u("uDeep");
+  prog.sky = u("uSky");
   return true;
 }
 
@@ -112,13 +131,16 @@ class GlRenderer final : public RenderSystem {
             : "#version 330 core\n";
     if (!link(meshProg_, header, shaders::kMeshVs, shaders::kMeshFs, error) ||
         !link(quadProg_, header, shaders::kQuadVs, shaders::kQuadFs, error) ||
-        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error))
+        !link(skyProg_, header, shaders::kSkyVs, shaders::kSkyFs, error) ||
+        !link(waterProg_, header, shaders::kWaterVs, shaders::kWaterFs, error) ||
+        !link(meshTexProg_, header, shaders::kMeshVs, shaders::kMeshTexturedFs, error))
       return false;
     Program lens;
     if (!link(lens, header, GlStereoPass::kVertex, GlStereoPass::kFragment, error) ||
         !stereo_.init(lens.id, error))
       return false;
     buildMeshPipeline();
+    buildWaterPipeline();
     buildQuadPipeline();
     glGenVertexArrays(1, &skyVao_);
     glGenTextures(1, &atlasTex_);
@@ -228,11 +250,14 @@ class GlRenderer final : public RenderSystem {
     if (!ready_) return;
     if (ctx_ && !ctx_->makeCurrent()) return;
     deleteTargets();
-    GLuint bufs[] = {meshVbo_, meshIbo_, quadVbo_, quadIbo_};
-    glDeleteBuffers(4, bufs);
-    GLuint vaos[] = {meshVao_, quadVao_, skyVao_};
-    glDeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {meshVbo_, meshIbo_, quadVbo_, quadIbo_, waterVbo_, waterIbo_};
+    glDeleteBuffers(6, bufs);
+    GLuint vaos[] = {meshVao_, quadVao_, skyVao_, waterVao_};
+    glDeleteVertexArrays(4, vaos);
     glDeleteTextures(1, &atlasTex_);
+    if (!modelTex_.empty()) glDeleteTextures(GLsizei(modelTex_.size()), modelTex_.data());
+    glDeleteProgram(waterProg_.id);
+    glDeleteProgram(meshTexProg_.id);
     glDeleteProgram(meshProg_.id);
     glDeleteProgram(quadProg_.id);
     glDeleteProgram(skyProg_.id);
@@ -259,6 +284,9 @@ class GlRenderer final : public RenderSystem {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LitVertex),
                           reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(LitVertex),
+                          reinterpret_cast<void*>(offsetof(LitVertex, u)));
     glGenBuffers(1, &meshIbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
     glBindVertexArray(0);
@@ -338,6 +366,13 @@ class GlRenderer final : public RenderSystem {
     stats_.quads += int(quads);
   }
 
+  void buildWaterPipeline();
+  void syncModelTextures();
+  void drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent);
+  void drawSky(const Camera& cam, const Mat4& vp);
+  void drawWater(const Mat4& vp, const Vec3& camPos);
+  Vec3 sunDirection() const;
+
   void prepareMeshes();
   /// A camera drawn with its own pose and viewport, or as one eye of a stereo pair.
   struct EyeOverride {
@@ -358,7 +393,11 @@ class GlRenderer final : public RenderSystem {
   TextLayout frontEndLayout_;
   bool ready_ = false, es_ = false;
   int w_ = 0, h_ = 0, samples_ = 0;
-  Program meshProg_, quadProg_, skyProg_;
+  Program meshProg_, quadProg_, skyProg_, waterProg_, meshTexProg_;
+  GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0;
+  GLsizei waterIndices_ = 0;
+  std::vector<GLuint> modelTex_;
+  std::vector<DrawRun> runs_;
   GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, skyVao_ = 0, atlasTex_ = 0;
   GLuint fboMs_ = 0, colorMs_ = 0, depthMs_ = 0, fboResolve_ = 0, colorResolve_ = 0;
@@ -435,13 +474,10 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
   if (overlaps && cam.clearFlags != Camera::ClearFlags::Nothing) glClear(GL_DEPTH_BUFFER_BIT);
 
   const Vec3 camPos = cam.object().position();
-  size_t opaque = 0;
   meshes_.cull(vp, camPos, cam.object().forward(), cam.orthographic, cam.cullingMask, indices_,
-               opaque);
+               runs_);
   stats_.instances += meshes_.lastDrawn();
   if (!indices_.empty()) {
-    glUseProgram(meshProg_.id);
-    glUniformMatrix4fv(meshProg_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
     glBindVertexArray(meshVao_);
     if (!meshesUploaded_) {  // once per frame, shared by every camera
       const auto& verts = meshes_.vertices();
@@ -454,46 +490,12 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
     const GLsizeiptr bytes = GLsizeiptr(indices_.size() * 4);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices_.data());
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
-    glDisable(GL_BLEND);
-    if (opaque > 0) {
-      glDrawElements(GL_TRIANGLES, GLsizei(opaque), GL_UNSIGNED_INT, nullptr);
-      ++stats_.drawCalls;
-    }
-    if (indices_.size() > opaque) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glDrawElements(GL_TRIANGLES, GLsizei(indices_.size() - opaque), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(opaque * 4));
-      ++stats_.drawCalls;
-      glDepthMask(GL_TRUE);
-    }
-    glDisable(GL_CULL_FACE);
   }
-
-  if (cam.clearFlags == Camera::ClearFlags::Skybox ||
-      cam.clearFlags == Camera::ClearFlags::SolidColor) {
-    const RenderSettings& rs = RenderSettings::of(app_);
-    const bool solid = cam.clearFlags == Camera::ClearFlags::SolidColor;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProg_.id);
-    glUniformMatrix4fv(skyProg_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(vp)));
-    setColor3(skyProg_.top, solid ? cam.clearColor : rs.skyTop);
-    setColor3(skyProg_.horizon, solid ? cam.clearColor : rs.skyHorizon);
-    setColor3(skyProg_.ground, solid ? cam.clearColor : rs.skyGround);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
-    glDepthMask(GL_TRUE);
-  }
+  // Opaque meshes, then the background where nothing was drawn, then what blends over both.
+  drawMeshRuns(vp, camPos, false);
+  drawSky(cam, vp);
+  drawWater(vp, camPos);
+  drawMeshRuns(vp, camPos, true);
 
   worldQuads_.build(cam, worldBatch_);
   if (!worldBatch_.vertices.empty()) {
@@ -506,6 +508,178 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
     glDepthMask(GL_TRUE);
   }
   glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::buildWaterPipeline() {
+  // One grid for every water plane, in plane fractions (-0.5..0.5); the shader scales it.
+  constexpr int n = 48;
+  std::vector<float> grid;
+  grid.reserve(size_t((n + 1) * (n + 1) * 2));
+  for (int r = 0; r <= n; ++r)
+    for (int c = 0; c <= n; ++c) {
+      grid.push_back(float(c) / float(n) - 0.5f);
+      grid.push_back(float(r) / float(n) - 0.5f);
+    }
+  std::vector<uint32_t> idx;
+  idx.reserve(size_t(n * n * 6));
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const uint32_t a = uint32_t(r * (n + 1) + c), b = a + 1, d = a + uint32_t(n + 1), e = d + 1;
+      idx.insert(idx.end(), {a, d, b, b, d, e});
+    }
+  waterIndices_ = GLsizei(idx.size());
+  glGenVertexArrays(1, &waterVao_);
+  glBindVertexArray(waterVao_);
+  glGenBuffers(1, &waterVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, waterVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(grid.size() * 4), grid.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glGenBuffers(1, &waterIbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, waterIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::syncModelTextures() {
+  Models& models = Models::of(app_);
+  while (int(modelTex_.size()) < models.textureCount()) {
+    const ModelTexture& t = models.texture(int(modelTex_.size()));
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    t.nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.nearest ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    modelTex_.push_back(id);
+  }
+}
+
+Vec3 GlRenderer::sunDirection() const {
+  // Towards the first light (where its light comes from); a default key light without one.
+  RenderScene& rs = RenderScene::of(app_);
+  for (Light* l : rs.lights) return -l->object().forward();
+  return -normalizeSafe(Vec3(0.35f, -0.8f, 0.5f));
+}
+
+void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent) {
+  bool begun = false;
+  const Program* current = nullptr;
+  const RenderSettings& rs = RenderSettings::of(app_);
+  for (const DrawRun& run : runs_) {
+    if (run.transparent != transparent || run.count == 0) continue;
+    if (!begun) {
+      begun = true;
+      glBindVertexArray(meshVao_);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
+      if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+      }
+    }
+    if (run.texture >= 0 && size_t(run.texture) >= modelTex_.size()) syncModelTextures();
+    const bool textured = run.texture >= 0 && size_t(run.texture) < modelTex_.size();
+    const Program& prog = textured ? meshTexProg_ : meshProg_;
+    if (current != &prog) {
+      current = &prog;
+      glUseProgram(prog.id);
+      glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform3f(prog.camPos, camPos.x, camPos.y, camPos.z);
+      glUniform1f(prog.fogDensity, rs.fogDensity);
+      setColor3(prog.fogColor, rs.fogColor);
+      if (textured) {
+        glUniform1i(prog.tex, 0);
+        glActiveTexture(GL_TEXTURE0);
+      }
+    }
+    if (textured) glBindTexture(GL_TEXTURE_2D, modelTex_[size_t(run.texture)]);
+    glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(run.first) * 4));
+    ++stats_.drawCalls;
+  }
+  if (!begun) return;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::drawSky(const Camera& cam, const Mat4& vp) {
+  if (cam.clearFlags != Camera::ClearFlags::Skybox &&
+      cam.clearFlags != Camera::ClearFlags::SolidColor)
+    return;
+  const RenderSettings& rs = RenderSettings::of(app_);
+  const bool solid = cam.clearFlags == Camera::ClearFlags::SolidColor;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(skyProg_.id);
+  glUniformMatrix4fv(skyProg_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(vp)));
+  setColor3(skyProg_.top, solid ? cam.clearColor : rs.skyTop);
+  setColor3(skyProg_.horizon, solid ? cam.clearColor : rs.skyHorizon);
+  setColor3(skyProg_.ground, solid ? cam.clearColor : rs.skyGround);
+  const Vec3 sun = sunDirection();
+  glUniform3f(skyProg_.sunDir, sun.x, sun.y, sun.z);
+  setColor3(skyProg_.sunColor, rs.sunColor);
+  const float sunSize = solid ? 0.0f : rs.sunSize;
+  if (sunSize > 0)
+    glUniform2f(skyProg_.sunCos, std::cos(sunSize * 1.25f), std::cos(sunSize));
+  else
+    glUniform2f(skyProg_.sunCos, 2, 3);  // above any cosine: no disc, no glow
+  setColor3(skyProg_.fogColor, rs.fogColor);
+  glUniform1f(skyProg_.fogHorizon, solid || rs.fogDensity <= 0 ? 0.0f : 1.0f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::drawWater(const Mat4& vp, const Vec3& camPos) {
+  RenderScene& scene = RenderScene::of(app_);
+  if (scene.waters.empty()) return;
+  const RenderSettings& rs = RenderSettings::of(app_);
+  const Vec3 sun = sunDirection();
+  glUseProgram(waterProg_.id);
+  glUniformMatrix4fv(waterProg_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniform3f(waterProg_.camPos, camPos.x, camPos.y, camPos.z);
+  glUniform1f(waterProg_.fogDensity, rs.fogDensity);
+  setColor3(waterProg_.fogColor, rs.fogColor);
+  setColor3(waterProg_.sky, rs.skyHorizon);
+  glUniform3f(waterProg_.sunDir, sun.x, sun.y, sun.z);
+  setColor3(waterProg_.sunColor, rs.sunColor);
+  glBindVertexArray(waterVao_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);  // seen from below too
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const float t = float(app_.time().time);
+  for (WaterPlane* w : scene.waters) {
+    if (!w->isActiveAndEnabled()) continue;
+    const Mat4 m = worldMatrix(w->object());
+    glUniformMatrix4fv(waterProg_.model, 1, GL_FALSE, glm::value_ptr(m));
+    glUniform2f(waterProg_.size, w->size.x, w->size.y);
+    glUniform4f(waterProg_.wave, w->waveHeight, w->waveLength, w->waveSpeed, t);
+    glUniform4f(waterProg_.color, w->color.r, w->color.g, w->color.b, w->color.a);
+    setColor3(waterProg_.deep, w->deepColor);
+    glDrawElements(GL_TRIANGLES, waterIndices_, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::drawFrontEnd() {
