@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "game/sample.h"
+#include "games/laps/laps.h"
 #include "hub/register_hub.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
@@ -15,6 +16,7 @@ void registerGameComponents(Registry& r) {
   registerVrComponents(r);
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
+  registerLapsComponents(r);
 }
 
 }  // namespace gz
