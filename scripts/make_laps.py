@@ -347,11 +347,11 @@ def scenery(lap, road):
     children.append(obj("Clouds", children=clouds))
     # The start gate over the start line, behind the parked car.
     gate = [
-        obj("PostL", pos=(-5.2, 2.6, -9), components=[proc("RoundedBox", "#262B52", (0.5, 5.2, 0.5),
+        obj("PostL", pos=(-5.2, 3.0, -16), components=[proc("RoundedBox", "#262B52", (0.5, 6.0, 0.5),
                                                            thickness=0.15), {"type": "MeshRenderer"}]),
-        obj("PostR", pos=(5.2, 2.6, -9), components=[proc("RoundedBox", "#262B52", (0.5, 5.2, 0.5),
+        obj("PostR", pos=(5.2, 3.0, -16), components=[proc("RoundedBox", "#262B52", (0.5, 6.0, 0.5),
                                                           thickness=0.15), {"type": "MeshRenderer"}]),
-        obj("Beam", pos=(0, 5.4, -9), components=[proc("RoundedBox", "#5B6CFF", (11, 1.0, 0.5),
+        obj("Beam", pos=(0, 6.2, -16), components=[proc("RoundedBox", "#5B6CFF", (11, 1.0, 0.5),
                                                        thickness=0.2), {"type": "MeshRenderer"}]),
     ]
     children.append(obj("Gate", children=gate))
@@ -367,9 +367,13 @@ def gaze_button(name, pos, rot, scale, call, text, arg=None):
     bind = {"target": ".", "call": call}
     if arg is not None:
         bind["arg"] = arg
+    # Deeper than the kit's button: the pointer sits a little inside the face it hits (see the
+    # rigs' GazePointer Depth in the scene files), and a control riding in the car moves between
+    # the aim and the physics step.
     return {"template": "GazeButton", "name": name, "position": pos, "rotation": rot,
             "scale": [scale, scale, scale],
-            "components": [{"type": "VrUiElement", "OnSelectSuccess": [bind]}],
+            "components": [{"type": "VrUiElement", "OnSelectSuccess": [bind]},
+                           {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 0.34, 0.8]}],
             "children": [{"template": "GazeLabel", "components": [
                 {"type": "LocalizeTextPro", "TextNumber": text}]}]}
 
@@ -383,7 +387,7 @@ def text3d(name, pos, size, color, number, rot=None, active=None):
 
 def banner(name, pos, rot):
     return obj(name, pos=pos, rot=rot, active=False, components=[
-        {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.5, "color": "#FFC857ff",
+        {"type": "TextMesh", "text": "", "fontSize": 10, "characterSize": 0.7, "color": "#FFC857ff",
          "anchor": "MiddleCenter", "lineSpacing": 1.1}])
 
 
@@ -463,19 +467,18 @@ def car():
             {"type": "MeshRenderer", "model": "models/car.gltf"}]),
         obj("Shadow", pos=(0, 0.4, 0), components=[
             {"type": "BlobShadow", "radius": 2.2, "opacity": 0.4}]),
-        obj("Seat", pos=(0, 2.7, -1.6), components=[{"type": "GFourSeat", "Rider": "Player"}]),
+        obj("Seat", pos=(0, 2.5, 0.3), components=[{"type": "GFourSeat", "Rider": "Player"}]),
         # The level banner where each variant looks during the countdown (see GFourBody's
         # CamHolder): ahead of the car in the headset, back at the start gate on the phone.
         banner("BannerAhead", (0, 4.4, 10), (0, 0, 0)),
-        banner("BannerBehind", (0, 3.4, -9.3), (0, 180, 0)),
-        gaze_button("ToLobby", [-1.2, 1.95, 0.3], [0, -32, 0], 1.0,
+        banner("BannerBehind", (0, 4.6, -11), (0, 180, 0)),
+        gaze_button("ToLobby", [-1.35, 1.85, 2.5], [0, -28, 0], 1.0,
                     "GFourGameController.Home", 1404),
     ])
     # The ride's control moves with the car: a kinematic body keeps its trigger where it is drawn.
-    # Deep, so the pointer stays inside it between the car's move and the physics step.
-    rig["children"][-1]["components"] += [
-        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-        {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 0.34, 1.2]}]
+    rig["children"][-1]["components"][-1]["size"] = [1.0, 0.34, 1.4]
+    rig["children"][-1]["components"].append(
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False})
     return obj("Car", components=[
         {"type": "GFourPlayerController", "Gmc": ".", "Car_Animator": "Car", "CarSound": "Car",
          "Music": "Music"},
