@@ -257,10 +257,22 @@ def proc(shape, color, size, seed=1, second=None, **extra):
     return c
 
 
-def scenery(lap, road):
+def scenery(lap, road, values):
     rnd = random.Random(lap["seed"])
     relief = lap["relief"]
     base = -level_of(lap) * relief
+
+    def ground_y(x, z):
+        # The heightmap read as the terrain reads it; props are placed on it here rather than
+        # snapped at run time.
+        fx = min(max((x / GROUND + 0.5) * (PIXELS - 1), 0), PIXELS - 1.001)
+        fz = min(max((z / GROUND + 0.5) * (PIXELS - 1), 0), PIXELS - 1.001)
+        q, r = int(fx), int(fz)
+        tx, tz = fx - q, fz - r
+        v = lambda qq, rr: values[rr * PIXELS + qq] / 255.0
+        h = (v(q, r) * (1 - tx) + v(q + 1, r) * tx) * (1 - tz) + \
+            (v(q, r + 1) * (1 - tx) + v(q + 1, r + 1) * tx) * tz
+        return base + h * relief
     children = [
         obj("Air", components=[dict({"type": "Atmosphere"}, **lap["atmosphere"])]),
         obj("Sun", rot=lap["sun"], components=[{"type": "Light", "color": lap["sunLight"],
@@ -313,24 +325,25 @@ def scenery(lap, road):
     for i, (x, z) in enumerate(scatter(lap["trees"], 9)):
         s = rnd.uniform(0.8, 1.5)
         seed = (i % 4) * 2 + (2 if lap.get("pinesOnly") else 1)
-        trees.append(obj("Tree%d" % i, pos=(x, 20, z), rot=(0, rnd.uniform(0, 360), 0),
-                         scale=(s, s, s), components=[
+        trees.append(obj("Tree%d" % i, pos=(x, ground_y(x, z) - 0.25, z),
+                         rot=(0, rnd.uniform(0, 360), 0), scale=(s, s, s), components=[
                              proc("Tree", lap["treeColors"][i % len(lap["treeColors"])],
                                   (3.2, 7, 3.2), seed, lap["trunk"]),
-                             {"type": "MeshRenderer"}, {"type": "SnapToGround", "offset": -0.2}]))
+                             {"type": "MeshRenderer"}]))
     children.append(obj("Trees", children=trees))
     rocks = []
     for i, (x, z) in enumerate(scatter(lap["rocks"], 8)):
         s = rnd.uniform(0.7, 2.6) * (2.2 if lap.get("cacti") else 1)
-        rocks.append(obj("Rock%d" % i, pos=(x, 20, z), rot=(0, rnd.uniform(0, 360), 0),
+        rocks.append(obj("Rock%d" % i, pos=(x, ground_y(x, z) - 0.3 * s, z),
+                         rot=(0, rnd.uniform(0, 360), 0),
                          scale=(s, s * rnd.uniform(0.7, 1.6), s), components=[
                              proc("Rock", lap["rockColor"], (2.4, 1.8, 2.0), i % 5 + 1),
-                             {"type": "MeshRenderer"}, {"type": "SnapToGround", "offset": -0.3}]))
+                             {"type": "MeshRenderer"}]))
     for i, (x, z) in enumerate(scatter(lap.get("cacti", 0), 7)):
         s = rnd.uniform(0.8, 1.3)
-        rocks.append(obj("Cactus%d" % i, pos=(x, 20, z), scale=(s, s, s), components=[
-            proc("RoundedBox", "#5E9A50", (0.7, 3.4, 0.7), thickness=0.3),
-            {"type": "MeshRenderer"}, {"type": "SnapToGround", "offset": 1.5}], children=[
+        rocks.append(obj("Cactus%d" % i, pos=(x, ground_y(x, z) + 1.5 * s, z), scale=(s, s, s),
+                         components=[proc("RoundedBox", "#5E9A50", (0.7, 3.4, 0.7), thickness=0.3),
+                                     {"type": "MeshRenderer"}], children=[
             obj("Arm", pos=(0.55, 0.3, 0), components=[
                 proc("RoundedBox", "#5E9A50", (0.5, 1.4, 0.5), thickness=0.22),
                 {"type": "MeshRenderer"}])]))
@@ -355,7 +368,8 @@ def scenery(lap, road):
                                                        thickness=0.2), {"type": "MeshRenderer"}]),
     ]
     children.append(obj("Gate", children=gate))
-    return obj(lap["name"], active=False, children=children)
+    # Shown at load, so its meshes are built then; the controller hides it when it starts.
+    return obj(lap["name"], children=children)
 
 
 def level_of(lap):
@@ -462,7 +476,8 @@ def car():
     lap_states = ["Lap%d" % i for i in range(len(LAPS))]
     transitions = ["Parked -> %s: lap == %d" % (s, i) for i, s in enumerate(lap_states)]
     transitions.append("Any -> Parked: end")
-    rig = obj("Rig", active=False, children=[
+    # Shown at load like the laps (built with the scene), hidden by the controller's start.
+    rig = obj("Rig", children=[
         obj("Model", scale=(2.2, 2.2, 2.2), components=[
             {"type": "MeshRenderer", "model": "models/car.gltf"}]),
         obj("Shadow", pos=(0, 0.4, 0), components=[
@@ -529,10 +544,10 @@ def main():
         clip, duration = clip_ride(lap["name"], road, total)
         with open(os.path.join(ROOT, "assets/clips/%s.json" % lap["name"]), "w") as f:
             json.dump(clip, f, separators=(",", ":"))
-        write_png(os.path.join(ROOT, "assets/heightmaps/%s.png" % lap["name"]), PIXELS,
-                  ground_values(lap, road))
+        values = ground_values(lap, road)
+        write_png(os.path.join(ROOT, "assets/heightmaps/%s.png" % lap["name"]), PIXELS, values)
         with open(os.path.join(ROOT, "assets/templates/%s.json" % lap["name"]), "w") as f:
-            json.dump(scenery(lap, road), f, indent=1)
+            json.dump(scenery(lap, road, values), f, indent=1)
         print("%s: %.0f m, %.1f s a lap" % (lap["name"], total, duration))
     park = {"length": 1, "loop": False, "curves": [
         {"property": "position", "keys": [[0, 0, 0, 0]]},

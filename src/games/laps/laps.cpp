@@ -12,6 +12,8 @@ void GFourPlayerController::Awake() {
 void GFourPlayerController::Start() {
   // The machine starts with "lap" 0, which is a ride: park it until a ride is asked for.
   if (Animator* a = Car_Animator.get()) a->setInteger("lap", kParked);
+  // The hum is made now, with the scene, not in the frame the first ride sets off.
+  if (AudioSource* s = CarSound.get(); s && IsSound) AudioClips::of(app()).get(app(), s->clip);
   if (AudioSource* m = Music.get(); m && IsSound) m->play();
 }
 
@@ -33,6 +35,14 @@ void GFourPlayerController::StopCar() {
 
 void GFourPlayerController::Restart() {
   app().log().info("Restart");
+}
+
+void GFourGameController::Start() {
+  for (Ref<Object>& l : Laps)
+    if (Object* o = l.get()) o->setActive(false);
+  if (Object* o = LapPlayer.get()) o->setActive(false);
+  if (Object* o = LobbyPointer.get()) o->setActive(false);  // until the first countdown ends
+  GMC::Start();
 }
 
 void GFourGameController::StartLevel(int level) {

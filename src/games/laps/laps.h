@@ -54,6 +54,9 @@ class GFourGameController : public GMC {
   bool isStartLap = false;
   int LapIndex = 0;
 
+  /// Hides every lap's scenery, the riding rig and the pointer (shown in the scene so that they
+  /// are built with it, not when first used), then the master's start.
+  void Start() override;
   void StartLevel(int level) override;
   /// End of a countdown: the lobby's pointer, or the chosen lap's ride.
   void StartGame() override;

@@ -54,6 +54,7 @@ class LapsScene : public FrameworkFixture {
 
 TEST_F(LapsScene, FirstCountdownOpensTheLobby) {
   open("4.1");
+  app->frame(1.0f / 60);
   EXPECT_FALSE(shown("CarLaps/Player/CamHolder/FlatHead/Rig/GazePointer"))
       << "no choosing during the countdown";
   until(5.4);
