@@ -29,6 +29,12 @@ class Spinner : public Component {
   static void reflect(ClassBuilder<Spinner>& c) { c.field("velocity", &Spinner::velocity); }
 };
 
+/// A component with no per-frame hook, as most are.
+class Quiet : public Component {
+ public:
+  static void reflect(ClassBuilder<Quiet>&) {}
+};
+
 BenchResult measure(const char* name, App& app, long frames) {
   for (int i = 0; i < 120; ++i) app.frame(1.0f / 60);  // warm-up: pools and lists settle
   return measureFrames(name, frames, [&] { app.frame(1.0f / 60); });
@@ -76,6 +82,42 @@ BenchResult benchNodes1000() {
   return r;
 }
 
+BenchResult benchUnload8000() {
+  // A scene of 8000 objects (a ticking component and a quiet one each, half of them children)
+  // unloaded at once: the cost of a scene switch's teardown, per unload.
+  constexpr int kRuns = 10;
+  constexpr int kObjects = 8000;
+  double total = 0;
+  {
+    auto app = makeApp(benchOptions("unload8000"));
+    app->registry().add<Spinner, Component>("BenchSpinner");
+    app->registry().add<Quiet, Component>("BenchQuiet");
+    World& w = app->world();
+    for (int run = 0; run < kRuns; ++run) {
+      Object* parent = nullptr;
+      for (int i = 0; i < kObjects; ++i) {
+        Object* o = w.create("Node", i % 2 ? parent : nullptr);
+        if (i % 2 == 0) parent = o;
+        o->add<Spinner>();
+        o->add<Quiet>();
+      }
+      app->frame(1.0f / 60);
+      const auto t0 = SteadyClock::now();
+      w.unloadScene();
+      total += std::chrono::duration<double, std::micro>(SteadyClock::now() - t0).count();
+    }
+  }
+  removeBenchScratch("unload8000");
+  BenchResult r;
+  r.name = "unload8000";
+  r.frames = kRuns;
+  r.usPerFrame = total / kRuns;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "ms_per_unload=%.2f", total / kRuns / 1000.0);
+  r.extra = buf;
+  return r;
+}
+
 BenchResult benchStartup() {
   // From nothing to the first simulated frame of the sample scene.
   constexpr int kRuns = 20;
@@ -102,9 +144,9 @@ BenchResult benchStartup() {
 
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
-      {"empty", benchEmpty},     {"nodes1000", benchNodes1000}, {"startup", benchStartup},
-      {"shooter", benchShooter}, {"render", benchRender},       {"stereo", benchStereo},
-      {"world", benchWorld},
+      {"empty", benchEmpty},     {"nodes1000", benchNodes1000},   {"startup", benchStartup},
+      {"shooter", benchShooter}, {"render", benchRender},         {"world", benchWorld},
+      {"stereo", benchStereo},   {"unload8000", benchUnload8000},
   };
   return cases;
 }

@@ -48,20 +48,22 @@ BenchResult measureFrames(const char* name, long frames, F&& frame) {
 BenchResult benchEmpty();
 BenchResult benchNodes1000();
 BenchResult benchStartup();
-BenchResult benchShooter();  // physics: fixed-step cost of the shooter game's load
-BenchResult benchRender();   // render: a game-sized scene at 1280x720, two cameras, one canvas
-BenchResult benchStereo();   // stereo: the render scene through the headset kit, lens-corrected
+BenchResult benchUnload8000();  // one unload of a scene of 8000 objects
+BenchResult benchShooter();     // physics: fixed-step cost of the shooter game's load
+BenchResult benchRender();      // render: a game-sized scene at 1280x720, two cameras, one canvas
+BenchResult benchWorld();       // world: terrain, sky, water, fog and 300 kit models at 1280x720
+
+BenchResult benchStereo();  // stereo: the render scene through the headset kit, lens-corrected
 
 class App;
 class RenderSystem;
 /// Sets app up as the render case does: a 1280 x 720 landscape screen, an offscreen renderer
 /// and the case's scene (props, lights, text, particles, a canvas, two split cameras).
 /// Returns the renderer, or null (with the reason on stderr) without GL.
-RenderSystem* openRenderBench(App& app, const char* name);
+RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&) = nullptr);
 
 /// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
 BenchResult benchScene(const std::string& scene, std::string& error);
-BenchResult benchWorld();    // world: terrain, sky, water, fog and 300 kit models at 1280x720
 
 struct BenchCase {
   const char* name;

@@ -195,9 +195,9 @@ void buildWorld(App& app) {
   }
 }
 
-/// A 1280 x 720 landscape screen with an offscreen renderer installed; null (with the reason on
-/// stderr) without GL.
-RenderSystem* installOffscreen(App& app, const char* name) {
+}  // namespace
+
+RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&)) {
   app.screen().width = 1280;
   app.screen().height = 720;
   app.screen().orientation = Orientation::LandscapeLeft;
@@ -207,22 +207,25 @@ RenderSystem* installOffscreen(App& app, const char* name) {
     std::fprintf(stderr, "bench %s: %s\n", name, error.c_str());
     return nullptr;
   }
-  return &RenderSystem::install(app, std::move(renderer));
+  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
+  (build ? build : buildScene)(app);
+  return &rs;
 }
+
+namespace {
 
 /// Draws the scene build makes at 1280 x 720 for 300 frames, after a warm-up.
 BenchResult drawBench(const char* name, void (*build)(App&)) {
   BenchResult r;
   {
     auto app = makeApp(benchOptions(name));
-    RenderSystem* installed = installOffscreen(*app, name);
+    RenderSystem* installed = openRenderBench(*app, name, build);
     if (!installed) {
       r.name = name;
       r.extra = "skipped=no-gl";
       return r;
     }
     RenderSystem& rs = *installed;
-    build(*app);
     // Each frame waits for the GPU, as a presented frame would.
     auto frame = [&] {
       app->frame(1.0f / 60);
@@ -240,12 +243,6 @@ BenchResult drawBench(const char* name, void (*build)(App&)) {
 }
 
 }  // namespace
-
-RenderSystem* openRenderBench(App& app, const char* name) {
-  RenderSystem* rs = installOffscreen(app, name);
-  if (rs) buildScene(app);
-  return rs;
-}
 
 BenchResult benchWorld() {
   return drawBench("world", buildWorld);

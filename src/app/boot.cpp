@@ -1,6 +1,6 @@
 #include "app/boot.h"
 
-#include "game/register.h"
+#include "gameplay/register.h"
 
 namespace gz {
 

@@ -275,14 +275,14 @@ int runWindow(App& app, const WindowOptions& options) {
     rs.setSize(dw, dh);
     rs.overlay.reticle = wide;  // games: the gaze pointer sits at the centre of each view
     {
-      // The headset picker's list wins over the help line while it is open.
+      // The headset picker takes the help line's place while it is open.
       StereoKit* kit = app.module<StereoKit>();
       const bool picking = kit && kit->pickerOpen();
-      const bool wantHelp = helpLine.visible(seconds());
-      if (picking != showingPicker || wantHelp != helpShown) {
+      const bool helpNow = helpLine.visible(seconds());
+      if (picking != showingPicker || helpNow != helpShown) {
         showingPicker = picking;
-        helpShown = wantHelp;
-        rs.overlay.help = picking ? pickerText(*kit) : (helpShown ? help : std::string());
+        helpShown = helpNow;
+        rs.overlay.help = picking ? pickerText(*kit) : helpShown ? help : std::string();
       }
     }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/scene/scene_manager.h"
+#include "engine/compose.h"
 
 namespace gz {
 
@@ -43,16 +43,15 @@ App::App(AppOptions options)
   if (options_.today) clock_.setToday(*options_.today);
   prefs_.open(options_.prefsPath.empty() ? Prefs::defaultPath() : options_.prefsPath, &log_);
   if (!options_.eventsInMemory)
-    analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl" : options_.eventsPath);
-  registerEngineComponents(registry());
-  scenes_ = std::make_unique<SceneManager>(*this);
+    analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl"
+                                                : options_.eventsPath);
+  composeEngine(*this);
   // The local push service registers at once; subscribers get the token when they subscribe.
   // Its own source keeps gameplay's seeded draws where they were.
   std::random_device rd;
   char token[40];
   std::snprintf(token, sizeof token, "local-%08x%08x", rd(), rd());
   push_.issueToken(token);
-  world_.setEndOfFrameHook([this] { scenes_->endOfFrame(); });
 }
 
 App::~App() {

@@ -1,4 +1,5 @@
-// App: everything one running process has — its world of objects, the preference store, the
+// App: the context every engine module and gameplay class sees — everything one running
+// process has — its world of objects, the preference store, the
 // random source, the platform services and the class-wide values that gameplay keeps "for the
 // life of the process". Nothing of this is global, so a test or the runner can start a fresh
 // process-like App without exiting, and two can exist side by side.
@@ -11,6 +12,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/core/assert.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -22,14 +24,14 @@ namespace gz {
 class SceneManager;
 
 struct AppOptions {
-  std::string prefsPath;           ///< store file; empty: the user's data directory
-  std::optional<uint64_t> seed;    ///< random seed; unset: unseeded (play)
-  std::optional<Date> today;       ///< overrides the local date
-  std::string eventsPath;          ///< analytics JSON lines; empty: <data dir>/events.jsonl
-  bool eventsInMemory = false;     ///< keep analytics in memory only (tests)
-  std::string assetDir;            ///< empty: found next to the binary or the source tree
-  bool headless = true;            ///< no window: null renderer, dummy audio
-  bool quietLog = false;           ///< debug log not echoed to stderr
+  std::string prefsPath;         ///< store file; empty: the user's data directory
+  std::optional<uint64_t> seed;  ///< random seed; unset: unseeded (play)
+  std::optional<Date> today;     ///< overrides the local date
+  std::string eventsPath;        ///< analytics JSON lines; empty: <data dir>/events.jsonl
+  bool eventsInMemory = false;   ///< keep analytics in memory only (tests)
+  std::string assetDir;          ///< empty: found next to the binary or the source tree
+  bool headless = true;          ///< no window: null renderer, dummy audio
+  bool quietLog = false;         ///< debug log not echoed to stderr
 };
 
 class App {
@@ -64,7 +66,8 @@ class App {
   T& shared() {
     auto it = shared_.find(typeid(T));
     if (it == shared_.end())
-      it = shared_.emplace(typeid(T), Holder(new T(), [](void* p) { delete static_cast<T*>(p); })).first;
+      it = shared_.emplace(typeid(T), Holder(new T(), [](void* p) { delete static_cast<T*>(p); }))
+               .first;
     return *static_cast<T*>(it->second.get());
   }
   /// A module's per-app backend (physics world, renderer); null until installed.
@@ -73,12 +76,19 @@ class App {
     auto it = modules_.find(typeid(T));
     return it == modules_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  /// Makes m the app's T module, replacing (and destroying) the one before; m must be set.
   template <class T>
   T& installModule(std::unique_ptr<T> m) {
+    GZ_ASSERT(m != nullptr, "installModule needs a module; removeModule takes one away");
     T* raw = m.get();
     modules_.erase(typeid(T));
     modules_.emplace(typeid(T), Holder(m.release(), [](void* p) { delete static_cast<T*>(p); }));
     return *raw;
+  }
+  /// Removes (and destroys) the app's T module, if any.
+  template <class T>
+  void removeModule() {
+    modules_.erase(typeid(T));
   }
 
  private:
@@ -97,14 +107,12 @@ class App {
   std::unordered_map<std::type_index, Holder> shared_;
   World world_;
   std::unordered_map<std::type_index, Holder> modules_;
-  std::unique_ptr<SceneManager> scenes_;
+  SceneManager* scenes_ = nullptr;  // one of modules_, installed by the composition
+  friend void composeEngine(App& app);
 };
 
 /// The asset directory: given when not empty, else $GAZEHUB_ASSETS, else next to the binary,
 /// else the source tree's.
 std::string findAssetDir(const std::string& given);
-
-/// Registers the engine's own component classes (colliders, cameras, UI, ...) with r.
-void registerEngineComponents(Registry& r);
 
 }  // namespace gz

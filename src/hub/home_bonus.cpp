@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
+#include "engine/core/saturate.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
 
@@ -113,7 +114,7 @@ bool HomeController::payBonus(const char* suffix, const char* claim) {
                       "), so no bonus is paid now");
     return false;
   }
-  Gems += kBonusGems;
+  Gems = addSaturated(Gems, kBonusGems);  // a huge stored value stays at the top
   showWallet();
   prefs.setInt(GEMS, Gems);
   prefs.setInt(key, 1);

@@ -1,6 +1,7 @@
 #include "hub/home_controller.h"
 
 #include "engine/app.h"
+#include "engine/core/saturate.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
 #include "hub/hub_util.h"
@@ -119,7 +120,7 @@ bool HomeController::IsFirstOpen(bool value) {
 }
 
 void HomeController::showWallet() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
+  if (Text* t = GemViewer.get()) t->text = std::to_string(subSaturated(Gems, saved::kGemOffset));
 }
 
 void HomeController::ContinueButton() {

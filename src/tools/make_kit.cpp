@@ -1,10 +1,12 @@
 // Writes the low-poly model kit (assets/models/*.gltf) from the engine's own mesh builders:
 // primitives and procedural shapes, coloured from the hub's palette, grouped into named nodes.
 // Usage: gazehub_kit OUTDIR. The output is deterministic: regenerating gives the same files.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -118,6 +120,12 @@ MeshData flat(const MeshData& m) {
   return out;
 }
 MeshData rbox(Vec3 size, float r) {
+  // A bevel too small to see is not worth its vertices: a plain box then.
+  if (r <= 0.04f) {
+    MeshData box = buildPrimitive(PrimitiveMesh::Cube);
+    for (MeshVertex& v : box.vertices) v.px *= size.x, v.py *= size.y, v.pz *= size.z;
+    return box;
+  }
   return flat(proc(S::RoundedBox, size, 0.5f, r, 4));
 }
 MeshData torus(float R, float r, int segs = 18) {
@@ -365,7 +373,7 @@ Node switchModel() {
 Node teleporter() {
   Node n{"Teleporter"};
   put(n, cylinder(), kDusk, Vec3(0, 0.08f, 0), Vec3(0), Vec3(1.6f, 0.08f, 1.6f));
-  put(n, torus(0.72f, 0.05f, 16), kCyan, Vec3(0, 0.17f, 0), Vec3(90, 0, 0));
+  put(n, torus(0.72f, 0.05f, 12), kCyan, Vec3(0, 0.17f, 0), Vec3(90, 0, 0));
   put(n, cylinder(), kIndigo, Vec3(0, 0.17f, 0), Vec3(0), Vec3(1.2f, 0.02f, 1.2f));
   for (int i = 0; i < 4; ++i) {
     const float a = glm::radians(45.0f + 90.0f * float(i));
@@ -373,8 +381,8 @@ Node teleporter() {
         Vec3(std::sin(a) * 0.9f, 0.2f, std::cos(a) * 0.9f), Vec3(8, 0, 0));
   }
   Node glow{"Glow", Vec3(0, 0.2f, 0)};
-  put(glow, torus(0.5f, 0.03f, 14), kMint, Vec3(0, 0.3f, 0), Vec3(90, 0, 0));
-  put(glow, torus(0.36f, 0.025f, 12), kMint, Vec3(0, 0.6f, 0), Vec3(90, 0, 0));
+  put(glow, torus(0.5f, 0.03f, 10), kMint, Vec3(0, 0.3f, 0), Vec3(90, 0, 0));
+  put(glow, torus(0.36f, 0.025f, 10), kMint, Vec3(0, 0.6f, 0), Vec3(90, 0, 0));
   n.children = {glow};
   return n;
 }
@@ -412,6 +420,28 @@ std::string base64(const std::vector<uint8_t>& data) {
   return out;
 }
 
+/// One vertex for corners that are the same point with the same normal and colour (the two
+/// triangles of a flat quad): fewer vertices to transform and light every frame.
+MeshData shareVertices(const MeshData& m) {
+  MeshData out;
+  std::map<std::array<int32_t, 7>, uint32_t> seen;
+  auto q = [](float v, float step) { return int32_t(std::lround(v / step)); };
+  for (uint32_t i : m.indices) {
+    const MeshVertex& v = m.vertices[i];
+    const std::array<int32_t, 7> key = {q(v.px, 1e-5f),
+                                        q(v.py, 1e-5f),
+                                        q(v.pz, 1e-5f),
+                                        q(v.nx, 2e-3f),
+                                        q(v.ny, 2e-3f),
+                                        q(v.nz, 2e-3f),
+                                        int32_t(v.r) << 24 | v.g << 16 | v.b << 8 | v.a};
+    auto [it, fresh] = seen.emplace(key, uint32_t(out.vertices.size()));
+    if (fresh) out.vertices.push_back(v);
+    out.indices.push_back(it->second);
+  }
+  return out;
+}
+
 struct Writer {
   json doc;
   std::vector<uint8_t> bin;
@@ -433,7 +463,8 @@ struct Writer {
     return int(doc["accessors"].size() - 1);
   }
 
-  int mesh(const MeshData& m) {
+  int mesh(const MeshData& raw) {
+    const MeshData m = shareVertices(raw);
     // Our frame is glTF's mirrored in x: mirror back and turn the faces the other way.
     std::vector<float> pos, nrm;
     std::vector<uint8_t> col;

@@ -1,5 +1,7 @@
 // The daily and extra bonus: the dialog and the store panel, the countdown on the game clock,
 // claiming, and the day the claim counts for.
+#include <climits>
+
 #include "app/bench.h"
 #include "hub/hub_fixture.h"
 
@@ -132,6 +134,28 @@ TEST_F(HomeBonus, TheCountdownKeepsRunningWhileTheUserPlays) {
   openHub();
   EXPECT_TRUE(shown(kBonus));
   EXPECT_TRUE(on(std::string(kExtra) + "Claim")) << "five minutes of play open the extra bonus";
+}
+
+// The stored wallet (shown + 420) may hold anything: the sums clamp at the ends of int.
+TEST_F(HomeBonus, AWalletAtTheEndsOfIntSaturatesAndKeepsItsStoredForm) {
+  const struct {
+    int stored, afterClaim;
+    std::string shown;
+    int dayOfMonth;  // a day of its own, so its bonus is still open
+  } cases[] = {{INT_MAX - 10, INT_MAX, std::to_string(INT_MAX - 420), 7},
+               {INT_MIN, INT_MIN + 25, std::to_string(INT_MIN), 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    homeFromGame(day(2024, 3, c.dayOfMonth));
+    prefs().setInt("G_2_GMS", c.stored);
+    launch(day(2024, 3, c.dayOfMonth));
+    returnToHub();
+    find("Canvas/RateDialog")->setActive(false);
+    ASSERT_TRUE(tap(std::string(kDaily) + "Claim"));
+    EXPECT_EQ(home().Gems, c.afterClaim);
+    EXPECT_EQ(prefs().getInt("G_2_GMS"), c.afterClaim);
+    EXPECT_EQ(text("Canvas/HomePage/TopBar/Wallet/GemViewer"), c.shown);
+  }
 }
 
 // Steady play on the hub allocates nothing per frame: the countdown rewrites its texts in place,

@@ -130,15 +130,28 @@ TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
   }
 }
 
-TEST_F(RenderLook, NodeOfAModelDrawsInItsOwnSpace) {
-  // The kit's creature: its head is a node of its own for a weak-point collider.
+TEST_F(RenderLook, NodeOfAModelDrawsInItsOwnSpaceWithOrWithoutItsChildren) {
+  // The kit's creature: its head is a node of its own for a weak-point collider; the chest's
+  // lid is a child node a game draws (and opens) on an object of its own.
   Models& models = Models::of(*app_);
-  const Model& whole = models.get("../../../assets/models/creature.gltf");
-  const Model& head = models.get("../../../assets/models/creature.gltf", "Head");
+  const std::string kit = "../../../assets/models/";
+  const Model& whole = models.get(kit + "creature.gltf");
+  const Model& head = models.get(kit + "creature.gltf", "Head");
   ASSERT_FALSE(whole.broken) << whole.error;
   ASSERT_FALSE(head.broken) << head.error;
   EXPECT_LT(head.radius, 0.6f);  // about the head's own origin, not the model's
   EXPECT_GT(whole.radius, 1.0f);
+  auto vertices = [](const Model& m) {
+    size_t n = 0;
+    for (const ModelPart& p : m.parts) n += p.mesh.vertices.size();
+    return n;
+  };
+  const Model& chest = models.get(kit + "chest.gltf", "Chest");
+  const Model& box = models.get(kit + "chest.gltf", "Chest", false);
+  const Model& lid = models.get(kit + "chest.gltf", "Lid");
+  ASSERT_FALSE(box.broken || lid.broken);
+  EXPECT_EQ(vertices(box) + vertices(lid), vertices(chest));
+  EXPECT_GT(vertices(lid), 0u);
 }
 
 TEST_F(RenderLook, TorusTerrainAndSkyWithItsSun) {

@@ -9,14 +9,17 @@
 //   OnDisable  each time it stops being enabled-and-active, and before OnDestroy
 //   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed
 // Only components that override a per-frame hook are ticked by it.
+// A hook may add components and objects at any time (they start next frame); destroys and
+// scene loads it asks for take effect at the end of the frame, never under the running hook.
+// A Ref to a component reads null once that component is destroyed, alone or with its object.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/core/reflect.h"
 
 namespace gz {
 
@@ -59,6 +62,8 @@ class Component {
   World& world() const;
   App& app() const;
   const ClassInfo& classInfo() const { return *info_; }
+  /// This component's own liveness (null before it is attached); what Ref<T> checks.
+  const LiveSlot* liveSlot() const { return slot_; }
   /// Shorthands for this object's name and tag.
   const std::string& name() const;
   const std::string& tag() const;
@@ -93,6 +98,8 @@ class Component {
   bool enabled_ = true;
   uint8_t notTicked_ = 0;
   State state_;
+  LiveSlot* slot_ = nullptr;
+  uint32_t slotIndex_ = 0;
 };
 
 }  // namespace gz

@@ -122,6 +122,8 @@ class Object {
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
   bool keepOnLoad_ = false;
+  bool dead_ = false;           // destroyed; the memory lives on until the flush ends
+  bool childrenDirty_ = false;  // children_ holds dead entries to compact
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 localPos_{0};
@@ -135,7 +137,8 @@ class Object {
 template <class T>
 Ref<T>::Ref(T* p) : AnyRef(p, p ? [](T* q) -> const LiveSlot* {
                                  if constexpr (std::is_same_v<T, Object>) return q->liveSlot();
-                                 else return q->object().liveSlot();
+                                 else
+                                   return static_cast<const Component*>(q)->liveSlot();
                                }(p)
                                : nullptr) {}
 

@@ -1,8 +1,9 @@
 #include "engine/core/pool.h"
 
 #include "engine/app.h"
+#include "engine/core/assert.h"
 #include "engine/core/object.h"
-#include "engine/scene/scene_manager.h"
+#include "engine/core/world.h"
 
 namespace gz {
 
@@ -20,7 +21,7 @@ void ObjectPool::reset(std::string templateName, size_t capacity, Object* parent
 }
 
 Object* ObjectPool::make(App& app) {
-  return app.scenes().instantiate(template_, parent_.get());
+  return app.world().instantiate(template_, parent_.get());
 }
 
 Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {
@@ -31,6 +32,7 @@ Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {
     if (!o) return nullptr;
     items_.emplace_back(o);
   } else {
+    GZ_DEBUG_ASSERT(next_ < items_.size(), "the oldest slot lies outside a full pool");
     Ref<Object>& slot = items_[next_];
     next_ = (next_ + 1) % capacity_;
     o = slot.get();

@@ -1,5 +1,6 @@
-// Checked references to objects and components. A Ref reads as null once the object it points
-// into has been destroyed, so a field that outlives its target never dangles.
+// Checked references to objects and components. A Ref reads as null once its target has been
+// destroyed (a component destroyed on its own as well as one whose object went), so a field
+// that outlives its target never dangles.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@ namespace gz {
 
 class Object;
 
-/// Liveness slot of one object: its generation changes when the object is destroyed.
+/// Liveness slot of one object or component: its generation changes when the target is
+/// destroyed. Slots are owned by the World and outlive what they watch.
 struct LiveSlot {
   uint32_t generation = 1;
 };
@@ -17,7 +19,8 @@ struct LiveSlot {
 class AnyRef {
  public:
   AnyRef() = default;
-  AnyRef(void* ptr, const LiveSlot* slot) : ptr_(ptr), slot_(slot), gen_(slot ? slot->generation : 0) {}
+  AnyRef(void* ptr, const LiveSlot* slot)
+      : ptr_(ptr), slot_(slot), gen_(slot ? slot->generation : 0) {}
   /// The raw pointer, or null when empty or when the target was destroyed.
   void* raw() const { return (slot_ && slot_->generation == gen_) ? ptr_ : nullptr; }
   explicit operator bool() const { return raw() != nullptr; }

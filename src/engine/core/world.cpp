@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/assert.h"
+
 namespace gz {
 
 World::World(App* app) : app_(app), registry_(std::make_unique<Registry>()) {
   time_.fixedDeltaTime = timer_.step();
 }
 
-World::~World() { clear(); }
+World::~World() {
+  clear();
+}
 
 void World::clear() {
+  if (walking_ > 0) {
+    logError("World::clear refused while the frame's hooks run");
+    return;
+  }
   // Coroutines first: their frames may hold pointers into the objects.
   for (auto& r : coroutines_)
     if (r.h) r.h.destroy();
@@ -19,15 +27,24 @@ void World::clear() {
   invokes_.clear();
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) (*it)->destroying_ = true;
   std::vector<Object*> roots = roots_;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) destroyNow(*it);
+  ++walking_;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+    if (!(*it)->dead_) destroyNow(*it);
+  --walking_;
+  pendingDestroy_.clear();
+  pendingComponentDestroy_.clear();
+  finishDestroys();
 }
 
 void World::logError(const std::string& msg) const {
-  if (logSink_) logSink_(msg);
-  else std::fprintf(stderr, "%s\n", msg.c_str());
+  if (logSink_)
+    logSink_(msg);
+  else
+    std::fprintf(stderr, "%s\n", msg.c_str());
 }
 
 Object* World::create(std::string name, Object* parent) {
+  GZ_ASSERT(!parent || !parent->dead_, "create under an object already destroyed");
   uint32_t id;
   if (!freeIds_.empty()) {
     id = freeIds_.back();
@@ -48,31 +65,57 @@ Object* World::create(std::string name, Object* parent) {
   return o;
 }
 
+void World::allocSlot(Component& c) {
+  uint32_t index;
+  if (!freeComponentSlots_.empty()) {
+    index = freeComponentSlots_.back();
+    freeComponentSlots_.pop_back();
+  } else {
+    index = uint32_t(componentSlots_.size());
+    componentSlots_.emplace_back();
+  }
+  c.slot_ = &componentSlots_[index];
+  c.slotIndex_ = index;
+}
+
 Component* World::attach(Object& o, std::unique_ptr<Component> c, const ClassInfo& info) {
+  GZ_ASSERT(!o.dead_, "attach to an object already destroyed");
   Component* raw = c.get();
   raw->object_ = &o;
   raw->info_ = &info;
+  allocSlot(*raw);
   o.components_.push_back(std::move(c));
   update_.push_back(raw);
   fixed_.push_back(raw);
   late_.push_back(raw);
   gui_.push_back(raw);
-  if (constructDepth_ > 0) constructed_.push_back(raw);
-  else if (o.activeInHierarchy_) wake(*raw);
+  // Added to an object on its way out (by an OnDestroy): it goes with the object, unwoken.
+  if (o.destroying_) return raw;
+  if (constructDepth_ > 0)
+    constructed_.push_back(raw);
+  else if (o.activeInHierarchy_)
+    wake(*raw);
   return raw;
 }
 
-void World::beginConstruct() { ++constructDepth_; }
+void World::beginConstruct() {
+  ++constructDepth_;
+}
 
 void World::endConstruct() {
+  GZ_ASSERT(constructDepth_ > 0, "endConstruct without beginConstruct");
   if (--constructDepth_ > 0) return;
   std::vector<Component*> made;
   made.swap(constructed_);
-  // Awake and OnEnable in attach order: an object's components, then its children's.
+  // Awake and OnEnable in attach order: an object's components, then its children's. Nothing
+  // is freed meanwhile (destroys wait), so the pointers stay good.
+  ++walking_;
   for (Component* c : made) {
-    if (!c || c->state_.destroyed || c->object_->destroying_ || !c->object_->activeInHierarchy_) continue;
+    if (!c || c->state_.destroyed || c->object_->destroying_ || !c->object_->activeInHierarchy_)
+      continue;
     wake(*c);
   }
+  --walking_;
 }
 
 void World::wake(Component& c) {
@@ -108,8 +151,10 @@ void World::onActivated(Object& o) {
   if (constructDepth_ > 0) return;  // endConstruct wakes it
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (!c.state_.awoken) wake(c);
-    else if (c.enabled_) enableComponent(c);
+    if (!c.state_.awoken)
+      wake(c);
+    else if (c.enabled_)
+      enableComponent(c);
   }
 }
 
@@ -140,6 +185,7 @@ void World::tickList(std::vector<Component*>& list, uint8_t bit, F&& call) {
   const size_t n = list.size();  // components added during the pass wait for the next one
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
+    GZ_DEBUG_ASSERT(!c || !c->state_.destroyed, "a destroyed component left in a tick list");
     // enabledCalled is "enabled, awake and active in the hierarchy", kept on the component so
     // the check touches no other memory.
     if (!c || !c->state_.started || !c->state_.enabledCalled) continue;
@@ -162,6 +208,7 @@ void World::tick(float dt) {
   ++time_.frameCount;
   time_.fixedDeltaTime = timer_.step();
 
+  ++walking_;
   runStarts();
 
   const int steps = timer_.advance(scaled);
@@ -181,6 +228,7 @@ void World::tick(float dt) {
   tickList(late_, Component::kLate, [](Component& c) { c.LateUpdate(); });
   tickList(gui_, Component::kGui, [](Component& c) { c.OnGUI(); });
   for (Subsystem* sub : subsystems_) sub->frameEnd();
+  --walking_;
 
   flushDestroys();
   if (endOfFrame_) endOfFrame_();
@@ -189,12 +237,12 @@ void World::tick(float dt) {
 void World::destroy(Object* o) {
   if (!o || o->destroying_) return;
   o->destroying_ = true;
-  pendingDestroy_.push_back(o);
+  pendingDestroy_.push_back(Ref<Object>(o));
 }
 
 void World::destroy(Component* c) {
   if (!c || c->state_.destroyed) return;
-  pendingComponentDestroy_.push_back(c);
+  pendingComponentDestroy_.push_back(Ref<Component>(c));
 }
 
 void World::keepOnLoad(Object* o) {
@@ -229,79 +277,146 @@ Object* World::findWithTag(std::string_view tag) const {
 }
 
 void World::flushDestroys() {
-  // Destroys requested by OnDestroy handlers run in the same flush.
+  if (walking_ > 0) return;  // the end-of-frame point (or the running flush) applies them
+  // Destroys requested by OnDestroy handlers run in the same flush. The queues hold checked
+  // references: an entry whose target went with an ancestor earlier in the flush reads null.
+  // OnDestroy handlers run meanwhile, so the flush counts as a walk.
+  ++walking_;
+  std::vector<Ref<Component>>& comps = flushComponents_;
+  std::vector<Ref<Object>>& objs = flushObjects_;
   while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
-    std::vector<Component*> comps;
+    comps.clear();
     comps.swap(pendingComponentDestroy_);
-    for (Component* c : comps) destroyComponentNow(c);
-    std::vector<Object*> objs;
+    for (const Ref<Component>& c : comps)
+      if (Component* live = c.get()) destroyComponentNow(live);
+    objs.clear();
     objs.swap(pendingDestroy_);
-    for (Object* o : objs) destroyNow(o);
+    for (const Ref<Object>& o : objs)
+      if (Object* live = o.get()) destroyNow(live);
   }
-  if (listsDirty_) compactLists();
+  --walking_;
+  if (!deadObjects_.empty() || !deadComponents_.empty() || listsDirty_) finishDestroys();
 }
 
-void World::unloadScene() {
-  std::vector<Object*> doomed;
+bool World::unloadScene() {
+  if (walking_ > 0) {
+    logError("scene unload refused while the frame's hooks run; it waits for the end of the frame");
+    return false;
+  }
   for (Object* r : roots_)
-    if (!r->keepOnLoad_) doomed.push_back(r);
-  for (Object* o : doomed) destroy(o);
+    if (!r->keepOnLoad_) destroy(r);
   flushDestroys();
   time_.timeSinceLevelLoad = 0;
+  return true;
 }
 
-void World::forgetComponent(Component* c) {
-  for (auto* list : {&update_, &fixed_, &late_, &gui_, &starts_, &constructed_})
-    for (auto& e : *list)
-      if (e == c) e = nullptr;
-  listsDirty_ = true;
-  for (auto& inv : invokes_)
-    if (inv.target.get() == c) inv.op = nullptr;
-  stopCoroutines(*c);
+void World::retire(Component& c) {
+  // The slot changes generation, so every Ref to c reads null from now on; the tick lists,
+  // delayed calls and coroutines drop c when compacted at the end of the flush.
+  c.state_.destroyed = true;
+  if (c.slot_) {
+    GZ_DEBUG_ASSERT(c.slot_ == &componentSlots_[c.slotIndex_], "a component's slot moved");
+    c.slot_->generation++;
+    freeComponentSlots_.push_back(c.slotIndex_);
+    c.slot_ = nullptr;
+  }
 }
 
 void World::destroyComponentNow(Component* c) {
   if (c->state_.destroyed) return;
   disableComponent(*c);
   if (c->state_.awoken) c->OnDestroy();
-  c->state_.destroyed = true;
-  forgetComponent(c);
+  if (c->state_.destroyed) return;  // its object went meanwhile
+  retire(*c);
   auto& comps = c->object_->components_;
   for (auto it = comps.begin(); it != comps.end(); ++it)
     if (it->get() == c) {
+      deadComponents_.push_back(std::move(*it));
       comps.erase(it);
       break;
     }
 }
 
 void World::destroyNow(Object* o) {
-  // Children first, then the object itself.
-  while (!o->children_.empty()) {
-    Object* c = o->children_.back();
-    c->destroying_ = true;
-    destroyNow(c);
+  GZ_ASSERT(!o->dead_, "an object destroyed twice");
+  o->destroying_ = true;
+  Object* parent = o->parent_;
+  destroyTree(o);
+  // o stays in its parent's list (marked dead) until the flush compacts the list once.
+  if (parent) {
+    if (!parent->childrenDirty_) {
+      parent->childrenDirty_ = true;
+      dirtyParents_.push_back(parent);
+    }
+  } else {
+    rootsDirty_ = true;
   }
-  for (auto& c : o->components_) {
-    if (c->state_.destroyed) continue;
-    if (o->activeInHierarchy_) disableComponent(*c);
-    if (c->state_.awoken) c->OnDestroy();
-    c->state_.destroyed = true;
-    forgetComponent(c.get());
+}
+
+void World::destroyTree(Object* o) {
+  // Children first, then the object itself. An OnDestroy may add components or children to
+  // an object on its way out: index loops and a second pass over the children take them too.
+  for (int pass = 0; pass < 2; ++pass) {
+    while (!o->children_.empty()) {
+      Object* c = o->children_.back();
+      o->children_.pop_back();
+      if (c->dead_) continue;  // destroyed on its own earlier in this flush
+      c->destroying_ = true;
+      c->parent_ = nullptr;
+      destroyTree(c);
+    }
+    if (pass == 1) break;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->state_.destroyed) continue;
+      if (o->activeInHierarchy_) disableComponent(*c);
+      if (c->state_.awoken) c->OnDestroy();
+      retire(*o->components_[i]);
+    }
   }
-  auto& list = o->parent_ ? o->parent_->children_ : roots_;
-  list.erase(std::remove(list.begin(), list.end(), o), list.end());
-  o->parent_ = nullptr;
+  o->dead_ = true;
   const uint32_t index = o->id_;
   slots_[index].generation++;
-  objects_[index].reset();
+  deadObjects_.push_back(std::move(objects_[index]));
   freeIds_.push_back(index);
   ++freeCount_;
 }
 
-void World::compactLists() {
-  for (auto* list : {&update_, &fixed_, &late_, &gui_})
-    list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+void World::finishDestroys() {
+  // One pass over each list, whatever the number of objects destroyed.
+  auto gone = [](Component* c) { return !c || c->state_.destroyed; };
+  for (auto* list : {&update_, &fixed_, &late_, &gui_, &starts_, &constructed_})
+    list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
   listsDirty_ = false;
+  auto deadObject = [](Object* o) { return o->dead_; };
+  for (Object* p : dirtyParents_) {
+    p->childrenDirty_ = false;
+    if (p->dead_) continue;
+    p->children_.erase(std::remove_if(p->children_.begin(), p->children_.end(), deadObject),
+                       p->children_.end());
+  }
+  dirtyParents_.clear();
+  if (rootsDirty_) {
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), deadObject), roots_.end());
+    rootsDirty_ = false;
+  }
+  // Coroutines of destroyed owners are freed now (their frames may point into them); delayed
+  // calls of destroyed targets are dropped when next run.
+  for (auto& r : coroutines_)
+    if (r.h && !r.owner) {
+      r.h.destroy();
+      r.h = {};
+    }
+  deadComponents_.clear();
+  deadObjects_.clear();
+}
+
+Object* World::instantiate(const std::string& templateName, Object* parent) {
+  if (!instantiator_) {
+    logError("cannot make \"" + templateName + "\": no template loader is installed");
+    return nullptr;
+  }
+  return instantiator_(templateName, parent);
 }
 
 void World::removeSubsystem(Subsystem* s) {
@@ -385,8 +500,10 @@ void World::stopCoroutines(Component& c) {
   for (auto& r : coroutines_)
     if (r.h && r.owner.get() == &c) {
       // A coroutine that stops itself (its owner deactivated mid-step) is freed after it yields.
-      if (r.h == resuming_) resumingCancelled_ = true;
-      else r.h.destroy();
+      if (r.h == resuming_)
+        resumingCancelled_ = true;
+      else
+        r.h.destroy();
       r.h = {};
     }
 }
@@ -420,9 +537,9 @@ void World::runCoroutines() {
     again.due = h.promise().waitSeconds >= 0 ? time_.time + h.promise().waitSeconds : 0.0;
     again.frame = time_.frameCount + 1;
   }
-  coroutines_.erase(std::remove_if(coroutines_.begin(), coroutines_.end(),
-                                   [](const Running& r) { return !r.h; }),
-                    coroutines_.end());
+  coroutines_.erase(
+      std::remove_if(coroutines_.begin(), coroutines_.end(), [](const Running& r) { return !r.h; }),
+      coroutines_.end());
 }
 
 }  // namespace gz

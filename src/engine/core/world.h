@@ -4,6 +4,10 @@
 // (FixedUpdate, then each subsystem's step and its callbacks); Update; due delayed calls;
 // due coroutines; LateUpdate; subsystems' frame end (rendering); then the end-of-frame point
 // where destroys and scene switches take effect.
+//
+// Structure is never changed under a walk: while the frame's hooks run (and while a
+// construction batch wakes its components) destroys wait for the end-of-frame point, and
+// unloading or clearing the world is refused; the scene manager defers a load asked for then.
 #pragma once
 
 #include <deque>
@@ -72,12 +76,23 @@ class World {
 
   /// Runs one frame of dt seconds (unscaled).
   void tick(float dt);
-  /// Applies pending destroys now (end of frame).
+  /// Applies pending destroys now (end of frame). While a walk is running (busy()) the
+  /// destroys stay queued for the end-of-frame point instead.
   void flushDestroys();
-  /// Destroys every object at once, kept ones too (shutdown).
+  /// Destroys every object at once, kept ones too (shutdown). Refused (logged) while busy().
   void clear();
   /// Destroys every root not kept on load, at once (scene switch); resets the level clock.
-  void unloadScene();
+  /// Refused (logged, false) while busy().
+  bool unloadScene();
+  /// True while the frame's hooks or a batch's Awake/OnEnable calls run: the tree is being
+  /// walked and must not lose objects under the walker.
+  bool busy() const { return walking_ > 0; }
+  /// Makes a copy of a template under parent (null: a root), through the instantiator the
+  /// scene module installs; null (and a logged error) when none is installed or it fails.
+  Object* instantiate(const std::string& templateName, Object* parent = nullptr);
+  void setInstantiator(std::function<Object*(const std::string&, Object*)> fn) {
+    instantiator_ = std::move(fn);
+  }
   /// Called at the end of each frame after destroys (the scene manager's switch point).
   void setEndOfFrameHook(std::function<void()> hook) { endOfFrame_ = std::move(hook); }
 
@@ -110,11 +125,13 @@ class World {
   void runInvokes();
   void runCoroutines();
   void destroyNow(Object* o);
+  void destroyTree(Object* o);
   void destroyComponentNow(Component* c);
-  void forgetComponent(Component* c);
+  void retire(Component& c);
+  void finishDestroys();
+  void allocSlot(Component& c);
   template <class F>
   void tickList(std::vector<Component*>& list, uint8_t bit, F&& call);
-  void compactLists();
 
   App* app_;
   std::unique_ptr<Registry> registry_;
@@ -124,11 +141,22 @@ class World {
   std::vector<uint32_t> freeIds_;
   size_t freeCount_ = 0;
   std::deque<LiveSlot> slots_;  // stable addresses for Ref checks
+  std::deque<LiveSlot> componentSlots_;
+  std::vector<uint32_t> freeComponentSlots_;
   std::vector<Object*> roots_;
   std::vector<Component*> update_, fixed_, late_, gui_, starts_;
   bool listsDirty_ = false;
-  std::vector<Object*> pendingDestroy_;
-  std::vector<Component*> pendingComponentDestroy_;
+  std::vector<Ref<Object>> pendingDestroy_;
+  std::vector<Ref<Component>> pendingComponentDestroy_;
+  // Destroyed this flush: kept allocated until every list is compacted, so compaction reads
+  // flags instead of scanning every list for each removal.
+  std::vector<std::unique_ptr<Object>> deadObjects_;
+  std::vector<std::unique_ptr<Component>> deadComponents_;
+  std::vector<Object*> dirtyParents_;
+  std::vector<Ref<Component>> flushComponents_;  // the queues swapped out, kept for capacity
+  std::vector<Ref<Object>> flushObjects_;
+  bool rootsDirty_ = false;
+  int walking_ = 0;
   int constructDepth_ = 0;
   std::vector<Component*> constructed_;  // attached during the open batch, in order
   struct Invocation {
@@ -151,6 +179,7 @@ class World {
   bool resumingCancelled_ = false;
   std::vector<Subsystem*> subsystems_;
   std::function<void()> endOfFrame_;
+  std::function<Object*(const std::string&, Object*)> instantiator_;
   std::function<void(const std::string&)> logSink_;
 };
 

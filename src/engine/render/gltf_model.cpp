@@ -237,7 +237,8 @@ struct Loader {
     return true;
   }
 
-  bool node(int index, const glm::mat4& parent, int depth, bool ownSpace = false) {
+  bool node(int index, const glm::mat4& parent, int depth, bool ownSpace = false,
+            bool children = true) {
     if (index < 0 || size_t(index) >= m.nodes.size() || depth > 64) {
       error = "node " + std::to_string(index) + " does not exist (or the tree loops)";
       return false;
@@ -256,6 +257,7 @@ struct Loader {
                        "mesh \"" + mesh.name + "\" primitive " + std::to_string(p)))
           return false;
     }
+    if (!children) return true;
     for (int c : n.children)
       if (!node(c, world, depth + 1)) return false;
     return true;
@@ -264,8 +266,9 @@ struct Loader {
 
 }  // namespace
 
-bool loadGltf(const std::string& path, const std::string& nodeName, std::vector<ModelPart>& parts,
-              std::vector<ModelTexture>& textures, std::string& error) {
+bool loadGltf(const std::string& path, const std::string& nodeName, bool children,
+              std::vector<ModelPart>& parts, std::vector<ModelTexture>& textures,
+              std::string& error) {
   tinygltf::TinyGLTF gltf;
   tinygltf::Model m;
   std::string err, warn;
@@ -290,7 +293,7 @@ bool loadGltf(const std::string& path, const std::string& nodeName, std::vector<
       error = "no node \"" + nodeName + "\"";
       return false;
     }
-    good = L.node(found, root, 0, true);  // in the node's own space: its object places it
+    good = L.node(found, root, 0, true, children);  // in the node's own space: its object places it
   } else if (!m.scenes.empty()) {
     const int s =
         m.defaultScene >= 0 && size_t(m.defaultScene) < m.scenes.size() ? m.defaultScene : 0;

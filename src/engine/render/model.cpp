@@ -16,18 +16,20 @@ MeshData brokenModelBox() {
   return box;
 }
 
-const Model& Models::get(const std::string& file, const std::string& node) {
+const Model& Models::get(const std::string& file, const std::string& node, bool children) {
+  if (node.empty()) children = true;
   for (const auto& m : models_)
-    if (m->file == file && m->node == node) return *m;
+    if (m->file == file && m->node == node && m->children == children) return *m;
   auto model = std::make_unique<Model>();
   model->file = file;
   model->node = node;
+  model->children = children;
   const std::string path = !file.empty() && file[0] == '/' ? file : app_->assetDir() + "/" + file;
   std::string error;
   const size_t before = textures_.size();
   if (file.empty())
     error = "no file named";
-  else if (!loadGltf(path, node, model->parts, textures_, error))
+  else if (!loadGltf(path, node, children, model->parts, textures_, error))
     model->parts.clear();
   if (!error.empty()) {
     model->broken = true;

@@ -28,19 +28,21 @@ struct ModelPart {
 };
 
 struct Model {
-  std::string file;  ///< as the scene named it
-  std::string node;  ///< the node drawn with its subtree; empty: every scene root
+  std::string file;      ///< as the scene named it
+  std::string node;      ///< the node drawn with its subtree; empty: every scene root
+  bool children = true;  ///< with node: its children too (false: its own mesh only)
   std::vector<ModelPart> parts;
   float radius = 0;     ///< bounding sphere about the model's origin
   bool broken = false;  ///< the file could not be used: parts hold the magenta box
   std::string error;    ///< what was wrong (broken only)
 };
 
-/// Reads a glTF file into parts (node transforms applied). Only node (and its subtree) when
-/// node is not empty. Textures found are appended to textures, parts index into it. False with
-/// error set when the file is missing, malformed or uses what we do not draw.
-bool loadGltf(const std::string& path, const std::string& node, std::vector<ModelPart>& parts,
-              std::vector<ModelTexture>& textures, std::string& error);
+/// Reads a glTF file into parts (node transforms applied). Only node (and its subtree, unless
+/// children is false) when node is not empty. Textures found are appended to textures, parts index
+/// into it. False with error set when the file is missing, malformed or uses what we do not draw.
+bool loadGltf(const std::string& path, const std::string& node, bool children,
+              std::vector<ModelPart>& parts, std::vector<ModelTexture>& textures,
+              std::string& error);
 
 /// The models of one app, cached by file and node.
 class Models {
@@ -48,7 +50,7 @@ class Models {
   static Models& of(App& app);
   /// The model for file (relative to the asset folder, or absolute) and node; loaded on first
   /// use. Never null: a broken file gives the magenta box (and logs its error once).
-  const Model& get(const std::string& file, const std::string& node = "");
+  const Model& get(const std::string& file, const std::string& node = "", bool children = true);
   const ModelTexture& texture(int i) const { return textures_[size_t(i)]; }
   int textureCount() const { return int(textures_.size()); }
   /// Bumped whenever a texture is added (the renderer uploads new ones).

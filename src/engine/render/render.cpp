@@ -182,8 +182,9 @@ void MeshRenderer::worldBounds(Vec3& centre, float& radius) const {
 
 const Model* MeshRenderer::resolvedModel() const {
   if (model.empty() || !world().hasApp()) return nullptr;
-  if (!model_ || modelFile_ != model || modelNode_ != node) {
-    model_ = &Models::of(app()).get(model, node);
+  if (!model_ || modelFile_ != model || modelNode_ != node || modelChildren_ != nodeChildren) {
+    model_ = &Models::of(app()).get(model, node, nodeChildren);
+    modelChildren_ = nodeChildren;
     modelFile_ = model;
     modelNode_ = node;
   }
@@ -233,6 +234,7 @@ void MeshRenderer::reflect(ClassBuilder<MeshRenderer>& c) {
       .field("color", &MeshRenderer::color)
       .field("model", &MeshRenderer::model)
       .field("node", &MeshRenderer::node)
+      .field("nodeChildren", &MeshRenderer::nodeChildren)
       .field("emission", &MeshRenderer::emission);
 }
 

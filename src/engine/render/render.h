@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/math/math.h"
+#include "engine/ui/text_anchor.h"
 
 namespace gz {
 
@@ -142,6 +143,9 @@ class MeshRenderer : public Component {
   std::string model;
   /// Only this node of the model (with its children), in the node's own space; empty: all.
   std::string node;
+  /// With node: its children are drawn too; off draws the node's own mesh only (a chest without
+  /// its lid, which a child object draws and opens).
+  bool nodeChildren = true;
   /// Light this one renderer gives off, added to its material's (a hit flash, a glowing
   /// target); changing it per frame keeps the batch.
   Color emission{0, 0, 0, 1};
@@ -172,20 +176,8 @@ class MeshRenderer : public Component {
   mutable const Material* cached_ = nullptr;
   mutable const Model* model_ = nullptr;  // resolved for modelFile_ and modelNode_
   mutable std::string modelFile_, modelNode_;
+  mutable bool modelChildren_ = true;
   mutable size_t cachedCount_ = 0;
-};
-
-/// Where a text block sits relative to its object (3D text).
-enum class TextAnchor {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
 };
 
 /// Text drawn in the world, readable from a camera looking along the object's +z.

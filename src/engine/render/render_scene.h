@@ -13,7 +13,6 @@
 
 namespace gz {
 
-class Canvas;
 class App;
 class ProceduralMesh;
 class WaterPlane;
@@ -28,7 +27,6 @@ struct RenderScene {
   std::vector<SpriteRenderer*> sprites;
   std::vector<ParticleSystem*> particles;
   std::vector<TrailRenderer*> trails;
-  std::vector<Canvas*> canvases;
   std::vector<ProceduralMesh*> terrains;  // ground for blob shadows
   std::vector<WaterPlane*> waters;
   std::vector<BlobShadow*> shadows;

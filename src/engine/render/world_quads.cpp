@@ -8,7 +8,8 @@
 #include "engine/render/glyph_atlas.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/render_scene.h"
-#include "engine/ui/ui_system.h"
+#include "engine/render/ui_painter.h"
+#include "engine/ui/ui_walk.h"
 
 namespace gz {
 
@@ -46,7 +47,7 @@ void WorldQuads::build(const Camera& cam, QuadBatch& out) {
   for (ParticleSystem* p : rs.particles)
     if (p->particleCount() > 0) add(p->object(), 0, kParticles, p);
   for (TrailRenderer* t : rs.trails) add(t->object(), 0, kTrail, t);
-  for (Canvas* c : rs.canvases)
+  for (Canvas* c : UiScene::of(app_).canvases)
     if (c->renderMode == Canvas::RenderMode::WorldSpace && c->isActiveAndEnabled()) {
       bool nested = false;
       for (Object* p = c->object().parent(); p && !nested; p = p->parent())

@@ -220,6 +220,13 @@ std::string SceneManager::validate(const std::string& name) {
 
 std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared) {
   World& w = app_.world();
+  if (switching_ || w.busy()) {
+    // Asked for from inside a switch or a walk: it waits for the next end-of-frame point.
+    pending_ = name;
+    pendingPrepared_ = std::move(prepared);
+    return "";
+  }
+  switching_ = true;
   w.unloadScene();
   active_ = name;
   std::vector<std::pair<const SceneNode*, Object*>> made;
@@ -232,6 +239,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   }
   fillFields(app_, made);
   w.endConstruct();
+  switching_ = false;
   app_.log().info("scene loaded: " + name);
   return "";
 }
@@ -242,6 +250,11 @@ std::string SceneManager::loadNow(const std::string& name) {
   if (!prepared) {
     app_.log().error(err);
     return err;
+  }
+  if (switching_ || app_.world().busy()) {
+    pending_ = name;
+    pendingPrepared_ = prepared;
+    return "";
   }
   return switchTo(name, prepared);
 }
@@ -296,13 +309,10 @@ void SceneManager::endOfFrame() {
       l.op->progress = 0.45f;
     }
     if (l.prepared && l.op->allowSceneActivation && pending_.empty()) {
-      pending_ = l.op->sceneName;
-      pendingPrepared_ = l.prepared;
       auto op = l.op;
+      auto prepared = l.prepared;
       loading_.erase(loading_.begin() + long(i));
-      switchTo(pending_, pendingPrepared_);
-      pending_.clear();
-      pendingPrepared_.reset();
+      switchTo(op->sceneName, prepared);
       op->progress = 1.0f;
       op->isDone = true;
       return;  // other loads wait for the next frame

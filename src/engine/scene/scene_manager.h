@@ -63,6 +63,8 @@ class SceneManager {
   /// Loads the running scene again at the end of the frame.
   void reload() { load(active_); }
   /// Loads name now, replacing the running scene; returns the error text, empty on success.
+  /// Asked for while the tree is walked (from a component's hook, or during a switch), the
+  /// switch waits for the end of the frame, as load() does: the caller is not freed under it.
   std::string loadNow(const std::string& name);
   bool exists(const std::string& name) const;
   std::vector<std::string> sceneNames() const;
@@ -106,6 +108,7 @@ class SceneManager {
   size_t instancedObjectsThisFrame_ = 0;
   int nestedInstantiate_ = 0;
   bool nestingLogged_ = false, capLogged_ = false;
+  bool switching_ = false;
 };
 
 }  // namespace gz

@@ -2,6 +2,7 @@
 // want the label shown; the renderer draws this frame's labels over everything else.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ class Gui {
   /// Width and height in pixels the text takes in style (one line unless it has line breaks).
   Vec2 calcSize(std::string_view text, const GuiStyle& style);
 
+  /// Fonts for labels: a font name to the renderer's font id, and the size text takes in a
+  /// font id at a size in pixels. The engine's composition installs the renderer's; without
+  /// it, font 0 and an estimate of 0.6 x 1.2 size per character.
+  struct TextService {
+    std::function<int(const std::string&)> resolveFont;
+    std::function<Vec2(std::string_view, int, float)> measure;
+  };
+  void setTextService(TextService s) { service_ = std::move(s); }
+
   struct Label {
     Rect rect;
     size_t begin, length;  // in text()
@@ -46,6 +56,7 @@ class Gui {
   uint64_t frame_ = ~uint64_t(0);
   std::vector<Label> labels_;
   std::string text_;
+  TextService service_;
 };
 
 }  // namespace gz

@@ -1,7 +1,9 @@
 #include "engine/ui/ui.h"
 
+#include <algorithm>
+
 #include "engine/app.h"
-#include "engine/render/render_scene.h"
+#include "engine/ui/ui_walk.h"
 
 namespace gz {
 
@@ -14,10 +16,16 @@ void RectTransform::reflect(ClassBuilder<RectTransform>& c) {
 }
 
 void Canvas::OnEnable() {
-  if (world().hasApp()) RenderScene::add(RenderScene::of(app()).canvases, this);
+  if (world().hasApp()) {
+    auto& list = UiScene::of(app()).canvases;
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+  }
 }
 void Canvas::OnDisable() {
-  if (world().hasApp()) RenderScene::remove(RenderScene::of(app()).canvases, this);
+  if (world().hasApp()) {
+    auto& list = UiScene::of(app()).canvases;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
 }
 
 void Canvas::reflect(ClassBuilder<Canvas>& c) {

@@ -9,7 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/input/tap.h"
 #include "engine/math/math.h"
-#include "engine/render/render.h"
+#include "engine/ui/text_anchor.h"
 
 namespace gz {
 

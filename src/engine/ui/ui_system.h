@@ -1,5 +1,5 @@
-// The interface system: lays canvases out, hit-tests taps and paints canvases into quads.
-// Layout and hit testing need no GL (the window and tests use them headless too).
+// The interface system: lays canvases out and hit-tests taps. It needs no GL (the window and
+// tests use it headless too); the renderer paints what ui_walk.h shows it.
 #pragma once
 
 #include "engine/math/math.h"
@@ -8,11 +8,6 @@
 namespace gz {
 
 class App;
-class Fonts;
-class GlyphAtlas;
-class QuadBatch;
-class TextLayout;
-struct Plane2D;
 
 /// Lays out every canvas for a screen of width x height pixels and stores each
 /// RectTransform's screenRect (pixels, bottom-left origin; layout units for world canvases).
@@ -35,22 +30,5 @@ UiHit hitTestUi(App& app, Vec2 point, int width, int height);
 /// A tap (click) at point: hit test, make the control the selected one (UiState), move a
 /// slider to the point, then OnTap. Returns the control's object, or null when none was hit.
 Object* tapUi(App& app, Vec2 point, int width, int height);
-
-/// Paints canvases into quads; owned by the renderer (keeps layout buffers between frames).
-class UiPainter {
- public:
-  UiPainter(App& app, Fonts& fonts, GlyphAtlas& atlas);
-  ~UiPainter();
-  /// Overlay canvases, in sorting order, in pixels.
-  void paintOverlay(int width, int height, QuadBatch& out);
-  /// One world-space canvas, in world coordinates.
-  void paintWorld(Canvas& canvas, QuadBatch& out);
-
- private:
-  App& app_;
-  Fonts& fonts_;
-  GlyphAtlas& atlas_;
-  TextLayout* layout_;
-};
 
 }  // namespace gz

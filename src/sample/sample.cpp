@@ -1,4 +1,4 @@
-#include "game/sample.h"
+#include "sample/sample.h"
 
 #include <string>
 

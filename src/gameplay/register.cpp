@@ -1,10 +1,13 @@
-#include "game/register.h"
+#include "gameplay/register.h"
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
-#include "game/sample.h"
 #include "games/laps/laps.h"
+#include "games/rhythm/game.h"
+#include "games/shooter/game.h"
+#include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
+#include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
 
@@ -16,6 +19,9 @@ void registerGameComponents(Registry& r) {
   registerVrComponents(r);
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
+  registerShooterComponents(r);
+  registerVantorComponents(r);
+  registerRhythmComponents(r);
   registerLapsComponents(r);
 }
 
