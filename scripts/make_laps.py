@@ -517,7 +517,7 @@ def body():
              "Level": 1, "LobbyPlayer": "Lobby", "LapPlayer": "Car/Rig", "Laps": laps,
              "CarController": "Car", "CamHolder": "Player/CamHolder"},
             {"type": "BackEvent"},
-            {"type": "FirebaseLevelReporting", "gg": "Pondra"}],
+            {"type": "FirebaseLevelReporting", "gg": "Mirelle"}],
         "children": [
             {"template": "Countdown"},
             # The camera mount: it takes the pose of the shown rig's seat. The flat rig's gyro

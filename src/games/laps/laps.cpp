@@ -7,13 +7,15 @@ namespace gz {
 void GFourPlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
+  // The hum and the music are made now, with the scene, not in a frame of play.
+  if (IsSound)
+    for (AudioSource* s : {CarSound.get(), Music.get()})
+      if (s) AudioClips::of(app()).get(app(), s->clip);
 }
 
 void GFourPlayerController::Start() {
   // The machine starts with "lap" 0, which is a ride: park it until a ride is asked for.
   if (Animator* a = Car_Animator.get()) a->setInteger("lap", kParked);
-  // The hum is made now, with the scene, not in the frame the first ride sets off.
-  if (AudioSource* s = CarSound.get(); s && IsSound) AudioClips::of(app()).get(app(), s->clip);
   if (AudioSource* m = Music.get(); m && IsSound) m->play();
 }
 
