@@ -4,7 +4,9 @@
 #include "framework/register_framework.h"
 #include "games/laps/laps.h"
 #include "games/rhythm/game.h"
+#include "games/runner/game.h"
 #include "games/shooter/game.h"
+#include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
@@ -23,6 +25,8 @@ void registerGameComponents(Registry& r) {
   registerVantorComponents(r);
   registerRhythmComponents(r);
   registerLapsComponents(r);
+  registerRunnerComponents(r);
+  registerStageComponents(r);
 }
 
 }  // namespace gz
