@@ -435,7 +435,7 @@ def lobby():
             obj("Model", scale=(2.2, 2.2, 2.2), components=[
                 {"type": "MeshRenderer", "model": "models/car.gltf"}])]),
         text3d("Title", (0, 3.6, 7.5), 0.42, "#FFFFFFff", 1400),
-        text3d("Hint", (0, 3.05, 7.5), 0.16, "#FFFFFFdd", 1405),
+        text3d("Hint", (0, 3.0, 7.5), 0.2, "#FFFFFFdd", 1405),
     ]
     # The laps to the left and right of the car and one below the line of sight; straight
     # ahead stays free, so an idle gaze picks nothing.
@@ -487,7 +487,7 @@ def car():
         # CamHolder): ahead of the car in the headset, back at the start gate on the phone.
         banner("BannerAhead", (0, 4.4, 10), (0, 0, 0)),
         banner("BannerBehind", (0, 4.6, -11), (0, 180, 0)),
-        gaze_button("ToLobby", [-1.35, 1.85, 2.5], [0, -28, 0], 1.0,
+        gaze_button("ToLobby", [-0.75, 1.85, 2.5], [0, -16, 0], 1.0,
                     "GFourGameController.Home", 1404),
     ])
     # The ride's control moves with the car: a kinematic body keeps its trigger where it is drawn.
