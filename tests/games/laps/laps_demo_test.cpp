@@ -3,11 +3,10 @@
 // the snow lap, and home to the hub from the lobby (by gaze, or the back key on the phone).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "framework/framework_fixture.h"
+#include "support/json_file.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -15,13 +14,6 @@ namespace gz::test {
 namespace {
 
 using nlohmann::json;
-
-json readJson(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return json::parse(ss.str(), nullptr, false);
-}
 
 const json* object(const json& dump, const std::string& path) {
   for (const json& o : dump["objects"])

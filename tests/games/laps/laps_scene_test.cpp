@@ -26,19 +26,7 @@ class LapsScene : public FrameworkFixture {
     gc = find("CarLaps")->get<GFourGameController>();
     ASSERT_NE(gc, nullptr);
   }
-  void until(double t) {
-    while (app->time().time < t - 1e-6) app->frame(1.0f / 60);
-  }
   void runFor(double s) { until(app->time().time + s); }
-  Object* find(const std::string& path) {
-    Object* o = world().find(path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  bool shown(const std::string& path) {
-    Object* o = find(path);
-    return o && o->activeInHierarchy();
-  }
   std::string rideState() { return find("CarLaps/Car")->get<Animator>()->state; }
   AudioSource& hum() { return *find("CarLaps/Car")->get<AudioSource>(); }
   float holderYaw() {
