@@ -14,13 +14,18 @@ const Quat kUpright = quat(0.70710678f, 0, 0, 0.70710678f);  // the phone held u
 
 class LapsScene : public FrameworkFixture {
  protected:
-  /// Opens scene on a fresh store; soundOff writes the hub's sound switch first.
-  void open(const std::string& scene, bool soundOff = false) {
+  /// A fresh app and store, the phone held upright.
+  void fresh() {
     app.reset();
     AppOptions o = dir.appOptions();
     o.assetDir = repoAssets();
+    o.today = Date{2026, 12, 23};
     app = makeApp(o);
     app->input().attitude = kUpright;
+  }
+  /// Opens scene on a fresh store; soundOff writes the hub's sound switch first.
+  void open(const std::string& scene, bool soundOff = false) {
+    fresh();
     if (soundOff) app->prefs().setInt(saved::SOUND_SETTINGS, 1);
     ASSERT_EQ(app->scenes().loadNow(scene), "");
     gc = find("CarLaps")->get<GFourGameController>();
@@ -179,12 +184,7 @@ TEST_F(LapsScene, FlatBackKeyLeadsHomeAtAnyTime) {
 }
 
 TEST_F(LapsScene, FromTheHubCardToARideAndBack) {
-  app.reset();
-  AppOptions o = dir.appOptions();
-  o.assetDir = repoAssets();
-  o.today = Date{2026, 12, 23};
-  app = makeApp(o);
-  app->input().attitude = kUpright;
+  fresh();
   ASSERT_EQ(app->scenes().loadNow("Home"), "");
   until(0.2);
   find("Canvas/DailyBonusDialog")->setActive(false);
