@@ -439,11 +439,11 @@ def lobby():
     ]
     # The laps to the left and right of the car and one below the line of sight; straight
     # ahead stays free, so an idle gaze picks nothing.
-    spots = [((-1.3, eye - 0.72, 2.6), (0, -24, 0)), ((0, eye - 0.8, 2.75), (0, 0, 0)),
-             ((1.3, eye - 0.72, 2.6), (0, 24, 0))]
+    spots = [((-1.0, eye - 0.74, 2.95), (0, -16, 0)), ((0, eye - 0.84, 3.05), (0, 0, 0)),
+             ((1.0, eye - 0.74, 2.95), (0, 16, 0))]
     for i, ((x, y, z), rot) in enumerate(spots):
         shape, col, second, seed, size, lift = ICONS[i]
-        kids.append(gaze_button("Lap%d" % i, [x, y, z], list(rot), 1.15,
+        kids.append(gaze_button("Lap%d" % i, [x, y, z], list(rot), 0.95,
                                 "GFourGameController.StartLap", 1401 + i, i))
         icon = proc(shape, col, size, seed, second) if second else proc(shape, col, size, seed)
         kids.append(obj("Icon%d" % i, pos=(x * 1.25, y + 0.3, z + 0.35), scale=(0.35, 0.35, 0.35),
