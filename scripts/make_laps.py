@@ -19,7 +19,7 @@ SPEED = 12.5      # m/s along the road
 KEY_STEP = 0.25   # seconds between keys of a ride
 GROUND = 320.0    # terrain width and depth, m
 PIXELS = 161      # heightmap size
-ROAD_HALF = 5.0   # flat half-width of the road bed, m
+ROAD_HALF = 7.5   # flat half-width of the road bed, m: wider than a terrain cell past the road
 BLEND = 26.0      # from the road bed to the full hills, m
 
 LAPS = [
@@ -189,7 +189,8 @@ def ground_values(lap, road):
             target = level + (0.25 + 0.75 * h) * (0.35 + 0.65 * edge)
             t = min(1.0, max(0.0, (d - ROAD_HALF) / BLEND))
             t = t * t * (3 - 2 * t)
-            v = level + (target - level) * t
+            # The bed sits a step under the road, so no ground shows through the road's edge.
+            v = level + (target - level) * t - (1 - t) / 255
             if lap["lake"]:
                 lx, lz, lr = lap["lake"]
                 ld = math.hypot(x - lx, z - lz)
