@@ -3,11 +3,13 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/bee/register_bee.h"
+#include "games/laps/laps.h"
 #include "games/rhythm/game.h"
 #include "games/runner/game.h"
 #include "games/shooter/game.h"
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
+#include "games/walk/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
@@ -25,8 +27,10 @@ void registerGameComponents(Registry& r) {
   registerVantorComponents(r);
   registerBeeComponents(r);
   registerRhythmComponents(r);
+  registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
+  registerWalkComponents(r);
 }
 
 }  // namespace gz

@@ -84,6 +84,7 @@ class Animation : public Component {
   void Play() { play(); }
   void Stop() { stop(); }
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   GZ_REFLECT(Animation, Component, clip, playAutomatically, speed, playing, time, Play, Stop)
@@ -98,7 +99,7 @@ class Animation : public Component {
   };
   void bind();
   void apply(float t);
-  void fireEvents(float from, float to);
+  void fireEvents(float from, float to, bool throughEnd = false);
   const AnimationClip* current_ = nullptr;
   std::vector<Target> targets_;
 };

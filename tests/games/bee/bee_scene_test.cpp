@@ -9,13 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "bee_bot.h"
 #include "bee_fixture.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
 #include "hub/home_controller.h"
+#include "support/read_json.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
@@ -222,13 +222,6 @@ TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BeeStory, ::testing::Values("10", "10.1"));
-
-json readJson(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return json::parse(ss.str(), nullptr, false);
-}
 
 class BeeDemo : public ::testing::TestWithParam<const char*> {};
 
