@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/input_script.h"
 #include "engine/app.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene_manager.h"
@@ -28,6 +29,12 @@ class BeeBot {
   bool addGems(int n) { return input_.call("Bees#GTenGameController.AddGem", n); }
   bool look(const std::string& path) { return input_.look(path); }
 
+  /// One frame, the held look re-aimed at its object first, as `gazehub run` does.
+  void frame() {
+    followLook(app_);
+    app_.frame(kDt);
+  }
+
   /// Plays for up to seconds: hunts bees, or with giveUp looks straight up. Stops early once
   /// until holds; says whether it did.
   template <class Until>
@@ -39,7 +46,7 @@ class BeeBot {
         if (!look(giveUp ? "Bees/Player/Up" : sighted())) return false;
         next = app_.time().time + reaction_;
       }
-      app_.frame(kDt);
+      frame();
       if (until()) return true;
     }
     return false;
@@ -49,7 +56,7 @@ class BeeBot {
   bool select(const std::string& path, Until done) {
     if (!look(path)) return false;
     for (int i = 0; i < 8 * 60; ++i) {
-      app_.frame(kDt);
+      frame();
       if (done()) return true;
     }
     return false;

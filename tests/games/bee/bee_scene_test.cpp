@@ -176,21 +176,21 @@ TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
     ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
   }
   ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
-  for (int i = 0; i < 60; ++i) app->frame(BeeBot::kDt);
+  for (int i = 0; i < 60; ++i) bot.frame();
   ASSERT_TRUE(bot.addGems(5)) << bot.error();
   GTenPlayerController* pc = player();
   ASSERT_NE(pc, nullptr);
   auto over = [&] { return bot.over(); };
   EXPECT_FALSE(bot.play(25, false, over)) << "lost while hunting, at " << app->time().time;
   EXPECT_GE(pc->Score, 3) << "the hunt hits bees";
-  ASSERT_TRUE(bot.play(60, true, over)) << "bees reach a flyer that hangs in the air";
+  ASSERT_TRUE(bot.play(150, true, over)) << "bees reach a flyer that hangs in the air";
   const int score = pc->Score;
   EXPECT_EQ(app->prefs().getInt("G_10_High_Score"), score);
   ASSERT_TRUE(bot.select("Bees/GameOverMenu/Continue", [&] { return !bot.over(); }));
   EXPECT_EQ(app->prefs().getInt("G_2_GMS"), 420);
   EXPECT_FALSE(bot.play(5, false, over));
   EXPECT_GE(pc->Score, score);
-  ASSERT_TRUE(bot.play(60, true, over));
+  ASSERT_TRUE(bot.play(150, true, over));
   ASSERT_TRUE(bot.select("Bees/GameOverMenu/Home",
                          [&] { return app->scenes().activeSceneName() == "Home"; }));
   if (const char* out = std::getenv("GAZEHUB_WRITE_BEE_DEMO"))
