@@ -32,7 +32,7 @@ void GTenBee::Update() {
     at = moveTowards(at, target, Speed * world().time().deltaTime);
     object().setPosition(at);
   }
-  if (sqrLength(target - at) > 1e-10f) object().lookAt(target);
+  if (sqrLength(target - at) > 1e-10f) object().setRotation(lookRotation(target - at));
   if (length(target - at) < kReach) {
     allow = false;  // every bee stops, this frame already
     if (GTenPlayerController* pc = PC.get()) pc->GameOver();
