@@ -7,6 +7,7 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/island.h"
 
 namespace gz {
 
@@ -17,6 +18,7 @@ void registerGameComponents(Registry& r) {
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
   registerShooterComponents(r);
+  registerWorldComponents(r);
 }
 
 }  // namespace gz
