@@ -59,6 +59,17 @@ class IslandApp : public ::testing::Test {
     return o;
   }
   int storedInt(const std::string& key) { return app->prefs().getInt(key); }
+  /// Objects in the world carrying component T, switched off or not.
+  template <class T>
+  int countLive() {
+    int n = 0;
+    for (Object* r : app->world().roots()) {
+      std::vector<T*> found;
+      r->getAllInChildren(found, true);
+      n += int(found.size());
+    }
+    return n;
+  }
 
   TempDir dir;
   std::unique_ptr<App> app;

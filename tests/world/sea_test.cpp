@@ -194,6 +194,23 @@ TEST_F(Sea, AnEnemyHitUndoesTheBoardingAndEndsTheWar) {
   EXPECT_FALSE(zone->enabled());
 }
 
+TEST_F(Sea, AnEnemyHitOnTheEmptyBoatLeavesItMooredAndTheWalkerAlone) {
+  frames(1);
+  boat->DeclareWar(true);
+  enemy->DeclareWar(true);
+  boat->FireDistance = 0;
+  frames(1);
+  ASSERT_TRUE(enemyRockets[0]->object().activeSelf());
+  for (int i = 0; i < 60 * 20 && enemy->War; ++i) frames(1);
+  ASSERT_FALSE(enemy->War) << "the rocket reached the boat";
+  EXPECT_FALSE(boat->OnBoat) << "nobody is taken aboard from ashore";
+  EXPECT_EQ(boat->object().parent(), keeper);
+  EXPECT_TRUE(walker->Gravity);
+  EXPECT_FLOAT_EQ(walker->Speed, 6);
+  EXPECT_TRUE(pointer->enabled());
+  EXPECT_FALSE(boat->Fire);
+}
+
 TEST_F(Sea, ARocketArcsAboveItsTargetByAThirdOfTheDistance) {
   EXPECT_TRUE(approxEqual(WenmoorRocket::arcPoint(Vec3(0), Vec3(30, 0, 0)), Vec3(15, 10, 0)));
   Object* target = app->world().create("Target");

@@ -66,8 +66,8 @@ TEST_F(Walker, TheIndicatorHidesNearTheTargetAndTheLastKeySendsItBackToTheFirst)
   EXPECT_EQ(WenmoorPlayerController::Keys, 3) << "keys only ever count up";
   player->setPosition(Vec3(0, 0.95f, 0));
   frames(1);
-  EXPECT_GT(dot(indicator->forward(), normalizeSafe(keys[0]->object().position() -
-                                                     indicator->position())),
+  EXPECT_GT(dot(indicator->forward(),
+                normalizeSafe(keys[0]->object().position() - indicator->position())),
             0.99f);
 
   indicator->setActive(false);
