@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/procedural.h"
 #include "games/shooter/fx.h"
+#include "games/shooter/gun.h"
 #include "world/sea.h"
 
 namespace gz {
@@ -177,21 +178,8 @@ void WenmoorPlayerShooter::FixedUpdate() {
 }
 
 void WenmoorPlayerShooter::aim(bool hit, const Vec3& point) {
-  Animation* anim = GunAnimation.get();
-  Object* sound = GunSound.get();
-  Object* flash = MuzzelEffect.get();
-  if (hit) {
-    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
-    shoot = true;
-    if (anim && !anim->isPlaying()) anim->play();
-    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
-    if (flash && !flash->activeSelf()) flash->setActive(true);
-  } else {
-    if (anim && anim->isPlaying()) anim->stop();
-    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
-    if (flash && flash->activeSelf()) flash->setActive(false);
-    shoot = false;
-  }
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, hit,
+                 point, IsSound);
 }
 
 void WenmoorPlayerShooter::Update() {

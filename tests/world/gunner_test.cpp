@@ -15,10 +15,7 @@ class IslandGunner : public IslandApp {
   void build() {
     World& w = app->world();
     w.beginConstruct();
-    game = w.create("Game")->add<WenmoorGameController>();
-    Object* floor = w.create("Floor");
-    floor->setPosition(Vec3(0, -0.5f, 0));
-    floor->add<BoxCollider>()->size = Vec3(400, 1, 400);
+    game = gameOnFloor();
     target = w.create("Target");
     target->setLayer(8);  // the template's mask
     target->setPosition(Vec3(0, 1.6f, 20));

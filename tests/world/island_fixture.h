@@ -59,6 +59,15 @@ class IslandApp : public ::testing::Test {
     return o;
   }
   int storedInt(const std::string& key) { return app->prefs().getInt(key); }
+  /// Inside a construct: the scene controller and a wide floor whose top is at y = 0.
+  WenmoorGameController* gameOnFloor() {
+    World& w = app->world();
+    auto* gc = w.create("Game")->add<WenmoorGameController>();
+    Object* floor = w.create("Floor");
+    floor->setPosition(Vec3(0, -0.5f, 0));
+    floor->add<BoxCollider>()->size = Vec3(400, 1, 400);
+    return gc;
+  }
   /// Objects in the world carrying component T, switched off or not.
   template <class T>
   int countLive() {
@@ -85,11 +94,7 @@ class WalkerWorld : public IslandApp {
   void build() {
     World& w = app->world();
     w.beginConstruct();
-    Object* g = w.create("Game");
-    game = g->add<WenmoorGameController>();
-    Object* floor = w.create("Floor");
-    floor->setPosition(Vec3(0, -0.5f, 0));
-    floor->add<BoxCollider>()->size = Vec3(400, 1, 400);
+    game = gameOnFloor();
     player = w.create("Player");
     player->setTag("Player");
     player->setPosition(Vec3(0, 0.95f, 0));

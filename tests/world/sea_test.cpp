@@ -171,7 +171,7 @@ TEST_F(Sea, AnInterceptorExplodesBothAndTheEnemyRelaunchesOnceItIsPutAway) {
   EXPECT_TRUE(enemyRockets[0]->AllowMove);
 }
 
-TEST_F(Sea, AnEnemyHitUndoesTheBoardingAndEndsTheWar) {
+TEST_F(Sea, AnEnemyHitUndoesTheBoardingEndsTheWarAndLeavesAnEmptyBoatMoored) {
   frames(1);
   boat->Boat();
   boat->DeclareWar(true);
@@ -185,30 +185,27 @@ TEST_F(Sea, AnEnemyHitUndoesTheBoardingAndEndsTheWar) {
   ASSERT_TRUE(enemyRockets[0]->object().activeSelf());
   for (int i = 0; i < 60 * 20 && boat->OnBoat; ++i) frames(1);
   ASSERT_FALSE(boat->OnBoat) << "the rocket reached the boat";
-  EXPECT_EQ(boat->object().parent(), keeper);
-  EXPECT_TRUE(walker->Gravity);
-  EXPECT_FLOAT_EQ(walker->Speed, 6);
-  EXPECT_TRUE(pointer->enabled());
-  EXPECT_FALSE(enemy->War);
-  EXPECT_FALSE(boat->Fire);
+  auto expectAshore = [&](const char* when) {
+    EXPECT_EQ(boat->object().parent(), keeper) << when;
+    EXPECT_TRUE(walker->Gravity) << when;
+    EXPECT_FLOAT_EQ(walker->Speed, 6) << when;
+    EXPECT_TRUE(pointer->enabled()) << when;
+    EXPECT_FALSE(enemy->War) << when;
+    EXPECT_FALSE(boat->Fire) << when;
+  };
+  expectAshore("hit aboard");
   EXPECT_FALSE(zone->enabled());
-}
 
-TEST_F(Sea, AnEnemyHitOnTheEmptyBoatLeavesItMooredAndTheWalkerAlone) {
-  frames(1);
+  // A hit on the empty boat at its mooring takes nobody aboard from ashore.
+  runFor(1.1);  // the rocket is put away
   boat->DeclareWar(true);
   enemy->DeclareWar(true);
-  boat->FireDistance = 0;
   frames(1);
   ASSERT_TRUE(enemyRockets[0]->object().activeSelf());
   for (int i = 0; i < 60 * 20 && enemy->War; ++i) frames(1);
-  ASSERT_FALSE(enemy->War) << "the rocket reached the boat";
-  EXPECT_FALSE(boat->OnBoat) << "nobody is taken aboard from ashore";
-  EXPECT_EQ(boat->object().parent(), keeper);
-  EXPECT_TRUE(walker->Gravity);
-  EXPECT_FLOAT_EQ(walker->Speed, 6);
-  EXPECT_TRUE(pointer->enabled());
-  EXPECT_FALSE(boat->Fire);
+  ASSERT_FALSE(enemy->War) << "the second rocket reached the boat";
+  EXPECT_FALSE(boat->OnBoat);
+  expectAshore("hit ashore");
 }
 
 TEST_F(Sea, ARocketArcsAboveItsTargetByAThirdOfTheDistance) {
