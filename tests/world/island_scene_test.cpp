@@ -15,6 +15,10 @@ struct Island {
   const char* firstStart;  // the hub's first start, which makes it the island of the day
 };
 
+void PrintTo(const Island& i, std::ostream* os) {
+  *os << i.scene;
+}
+
 class IslandWalk : public IslandScene {
  protected:
   WenmoorPlayerController* walker() { return at<WenmoorPlayerController>("Game/Player"); }
