@@ -13,6 +13,7 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/island.h"
 
 namespace gz {
 
@@ -29,6 +30,7 @@ void registerGameComponents(Registry& r) {
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);
+  registerWorldComponents(r);
 }
 
 }  // namespace gz
