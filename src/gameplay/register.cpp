@@ -9,6 +9,7 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/island.h"
 
 namespace gz {
 
@@ -21,6 +22,7 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerRhythmComponents(r);
+  registerWorldComponents(r);
 }
 
 }  // namespace gz

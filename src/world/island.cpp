@@ -1,0 +1,201 @@
+#include "world/island.h"
+
+#include <algorithm>
+
+#include "engine/app.h"
+#include "engine/physics/physics.h"
+#include "games/shooter/fx.h"
+#include "world/sea.h"
+
+namespace gz {
+
+namespace {
+
+constexpr float kFall = 9.81f;  // units per second, constant: the island has no jumps
+
+void setShownObj(Object* o, bool on) {
+  if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+}  // namespace
+
+void walkStep(CharacterController* cc, Object* lookCam, Object* camRotation, bool allowMove,
+              bool gravity, float speed, float dt) {
+  if (!lookCam) return;
+  if (camRotation) camRotation->setEulerAngles(Vec3(0, lookCam->eulerAnglesWorld().y, 0));
+  if (!cc) return;
+  const Vec3 fall = gravity ? Vec3(0, -kFall, 0) * dt : Vec3(0);
+  if (allowMove)
+    cc->move(lookCam->forward() * speed * dt + fall);
+  else if (gravity)
+    cc->move(fall);
+}
+
+// ---- The walker ----
+
+void WenmoorPlayerController::Awake() {
+  InitializeVrCam();
+}
+
+std::string WenmoorPlayerController::chestKey() {
+  return saved::chestKey(app().clock().today());
+}
+
+void WenmoorPlayerController::Start() {
+  // A chest opened earlier today shows open and pays nothing more.
+  if (!Missions.empty() && app().prefs().getInt(chestKey()) == saved::kFlag)
+    if (Object* chest = Missions.back().get())
+      if (Animator* a = chest->get<Animator>()) a->setTrigger("opened");
+  sound_ = GetSoundSetting();
+  if (!sound_)
+    if (AudioListener* l = Audio_Listener.get()) l->setEnabled(false);
+}
+
+void WenmoorPlayerController::updateIndicator() {
+  if (Missions.empty()) return;
+  const Object* target =
+      Missions[size_t(std::clamp(MissionIndex, 0, int(Missions.size()) - 1))].get();
+  Object* arrow = Indicator.get();
+  if (!target || !arrow) return;
+  const float d = distance(object().position(), target->position());
+  if (d > IndicatorGap)
+    arrow->lookAt(target->position());
+  else if (arrow->activeSelf())
+    arrow->setActive(false);
+}
+
+void WenmoorPlayerController::Update() {
+  updateIndicator();
+  walkStep(characterController.get(), headOr(app(), LookCam), CamRotation.get(), AllowMove, Gravity,
+           Speed, world().time().deltaTime);
+}
+
+void WenmoorPlayerController::AllowIndicator() {
+  setShownObj(Indicator.get(), true);
+}
+
+void WenmoorPlayerController::pickKey(Object& key) {
+  MissionIndex += 1;
+  if (MissionIndex >= int(Missions.size())) MissionIndex = 0;
+  AllowIndicator();
+  key.setActive(false);
+  Keys += 1;
+  if (sound_)
+    if (AudioSource* s = PickupSound.get()) s->play();
+}
+
+void WenmoorPlayerController::openChest(Object& chest) {
+  Prefs& prefs = app().prefs();
+  const std::string key = chestKey();
+  if (prefs.getInt(key) == saved::kFlag) return;
+  if (GMC* gmc = Gmc.get()) gmc->AddGem(kChestGems);
+  Animator* a = chest.get<Animator>();
+  if (!a) a = chest.getInParent<Animator>();
+  if (a) a->setTrigger("open");
+  prefs.setInt(key, saved::kFlag);
+  prefs.flush();
+  if (sound_)
+    if (AudioSource* s = ChestSound.get()) s->play();
+}
+
+void WenmoorPlayerController::OnTriggerEnter(Collider& other) {
+  Object& o = other.object();
+  if (o.compareTag("gem")) {
+    pickKey(o);
+  } else if (o.compareTag("chest")) {
+    openChest(o);
+  } else if (o.compareTag("Diamond")) {
+    if (Object* holder = o.parent())
+      if (WenmoorDiamond* d = holder->get<WenmoorDiamond>()) {
+        d->LootDiamond();
+        if (sound_)
+          if (AudioSource* s = PickupSound.get()) s->play();
+      }
+  }
+}
+
+// ---- The gunner ----
+
+void WenmoorPlayerShooter::Awake() {
+  InitializeVrCam();
+}
+
+void WenmoorPlayerShooter::Start() {
+  // Every bullet is made now, switched off, so that firing never instantiates.
+  Bullets.reset(Bullet, kBulletPool);
+  Bullets.prewarm(app());
+  IsSound = GetSoundSetting();
+  StartPoint = object().position();
+  StartRotation = object().eulerAnglesWorld();
+}
+
+void WenmoorPlayerShooter::FixedUpdate() {
+  raytimer += world().time().deltaTime;
+  if (raytimer < kRayInterval) return;
+  raytimer = 0;
+  const Object* head = headOr(app(), LookCam);
+  if (!head) return;
+  RaycastHit hit;
+  const bool met = PhysicsWorld::of(app()).raycast(
+      head->position(), head->forward(), hit, kRayLength, uint32_t(mask), QueryTriggers::Collide);
+  aim(met, hit.point);
+}
+
+void WenmoorPlayerShooter::aim(bool hit, const Vec3& point) {
+  Animation* anim = GunAnimation.get();
+  Object* sound = GunSound.get();
+  Object* flash = MuzzelEffect.get();
+  if (hit) {
+    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
+    shoot = true;
+    if (anim && !anim->isPlaying()) anim->play();
+    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
+    if (flash && !flash->activeSelf()) flash->setActive(true);
+  } else {
+    if (anim && anim->isPlaying()) anim->stop();
+    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
+    if (flash && flash->activeSelf()) flash->setActive(false);
+    shoot = false;
+  }
+}
+
+void WenmoorPlayerShooter::Update() {
+  timer += world().time().deltaTime;
+  if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
+  walkStep(characterController.get(), headOr(app(), LookCam), CamRotation.get(), AllowMove, Gravity,
+           Speed, world().time().deltaTime);
+}
+
+void WenmoorPlayerShooter::fire() {
+  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
+  if (muzzles == 0) return;
+  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
+  if (!point) return;
+  // The pool switches the bullet (new or the oldest) on at the muzzle, which fires it.
+  Bullets.take(app(), point->position(), point->rotation());
+  timer = 0;
+}
+
+void WenmoorPlayerShooter::ResetGame() {
+  // Off while moved, so the capsule jumps to the start instead of sliding there.
+  CharacterController* cc = characterController.get();
+  if (cc) cc->setEnabled(false);
+  object().setPosition(StartPoint);
+  object().setEulerAngles(StartRotation);
+  if (cc) cc->setEnabled(true);
+  Speed = 0;
+}
+
+// ---- The scene controller ----
+
+void WenmoorGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+}
+
+void WenmoorGameController::StartGame() {
+  if (WenmoorPlayerController* p = Player.get()) p->AllowMove = true;
+  if (WenmoorPlayerShooter* s = PlayerShooter.get()) s->AllowMove = true;
+}
+
+}  // namespace gz
