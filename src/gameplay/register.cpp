@@ -9,6 +9,8 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/creatures.h"
+#include "world/gadgets.h"
 #include "world/island.h"
 
 namespace gz {
@@ -23,6 +25,8 @@ void registerGameComponents(Registry& r) {
   registerVantorComponents(r);
   registerRhythmComponents(r);
   registerWorldComponents(r);
+  registerWorldCreatures(r);
+  registerWorldGadgets(r);
 }
 
 }  // namespace gz
