@@ -188,6 +188,16 @@ void WenmoorPlayerShooter::ResetGame() {
 
 // ---- The scene controller ----
 
+void WenmoorGameController::Update() {
+  GMC::Update();
+  TextMesh* t = GemText.get();
+  if (!t) return;
+  const int gems = GetGem();
+  if (gems == shownGems_) return;
+  shownGems_ = gems;
+  t->text = std::to_string(gems);
+}
+
 void WenmoorGameController::StartLevel(int level) {
   GMC::StartLevel(level);
   SkipLoad();

@@ -16,6 +16,7 @@
 #include "engine/core/object.h"
 #include "engine/core/pool.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render.h"
 #include "framework/gmc.h"
 #include "hub/saved_keys.h"
 #include "vr/plc.h"
@@ -122,11 +123,17 @@ class WenmoorGameController : public GMC {
  public:
   Ref<WenmoorPlayerController> Player;
   Ref<WenmoorPlayerShooter> PlayerShooter;
+  /// Optional wallet readout in the world: the overlay's one is hidden by the headset kit.
+  Ref<TextMesh> GemText;
 
+  void Update() override;
   void StartLevel(int level) override;
   void StartGame() override;
 
-  GZ_REFLECT(WenmoorGameController, GMC, Player, PlayerShooter)
+  GZ_REFLECT(WenmoorGameController, GMC, Player, PlayerShooter, GemText)
+
+ private:
+  int shownGems_ = -1;
 };
 
 void registerWorldComponents(Registry& r);
