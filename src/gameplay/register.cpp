@@ -3,7 +3,9 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/rhythm/game.h"
+#include "games/runner/game.h"
 #include "games/shooter/game.h"
+#include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
@@ -27,6 +29,8 @@ void registerGameComponents(Registry& r) {
   registerWorldComponents(r);
   registerWorldCreatures(r);
   registerWorldGadgets(r);
+  registerRunnerComponents(r);
+  registerStageComponents(r);
 }
 
 }  // namespace gz
