@@ -45,7 +45,7 @@ def key(name, x, z, active=True):
 
 def gaze_button(name, pos, number, target, call, yaw=0):
     # Three seconds of gaze at a control standing on a post, then the call.
-    return {"name": name, "position": pos, "rotation": [0, yaw, 0], "children": [
+    return {"name": name, "position": pos, "rotation": [0, yaw, 0], "components": [snap(2.3)], "children": [
         {"name": "Post", "position": [0, -1.3, 0.05], "components": [
             {"type": "ProceduralMesh", "shape": "RoundedBox", "size": [0.12, 2.0, 0.12], "color": "#8E86B8"},
             {"type": "MeshRenderer"}]},
@@ -320,7 +320,7 @@ def wenmoor6():
              sign("Hint", -14, -20, 3505, 3.4)]
     missions = [key("Key1", -14, -14), key("Key2", 30, 14), key("Key3", -4, 22),
                 {"name": "Goal", "position": at(-10, 28), "components": [snap(1.0)]}]
-    scene(6, (atmosphere("#1F4FA8", "#A0E0FF", "#B0E0F0"), ("#5AB88C", "#7A86B8"), "#2F8F6A", "#A0B8D6",
+    scene(6, (atmosphere("#1F4FA8", "#A0E0FF", "#B0E0F0"), ("#78C05A", "#7A86B8"), "#2F8F6A", "#A0B8D6",
               {"size": [400, 400], "color": "#3FD0E0CC", "deepColor": "#1A4F90", "waveHeight": 0.1, "waveLength": 2}),
           (-14, -30), walker(["Key1", "Key2", "Key3", "Goal"]), missions, parts,
           [(-14, -14, 4), (24, 20, 6), (-10, 28, 10), (-14, -30, 4)])
