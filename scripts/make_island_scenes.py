@@ -203,9 +203,17 @@ def scene(n, look, start, player, missions, parts, avoid, gunner=False, hint=Non
     rig = {"template": "StereoRig", "components": [{"type": "RigMount", "Mount": "Game/Player/Head", "Player": "Game/Player"}],
            "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]}]}
     resolve(game_root, "Game")
+    with_animation(game_root)
     doc = {"objects": [{"name": "AllMaster", "components": [{"type": "AllMaster", "GS": "texts", "SDK": 0}]}, rig, game_root]}
     with open('assets/scenes/Wenmoor%d.json' % n, 'w') as f:
         json.dump(doc, f, indent=1, ensure_ascii=False); f.write('\n')
+
+def with_animation(obj):
+    # An animator plays its clips on the object's Animation; made at load, not mid-play.
+    comps = obj.get("components", [])
+    if any(c.get("type") == "Animator" for c in comps) and not any(c.get("type") == "Animation" for c in comps):
+        comps.append({"type": "Animation", "playAutomatically": False})
+    for ch in obj.get("children", []): with_animation(ch)
 
 def resolve(obj, path):
     # "." and "./Child" in the mixes above name the object itself and its children.

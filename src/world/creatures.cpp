@@ -39,6 +39,8 @@ void WenmoorEnemy::stand() {
 }
 
 void WenmoorEnemy::Start() {
+  // The mesh is built now, while the scene loads, not on the first walk in play.
+  if (Agent) NavMeshWorld::of(app()).ensureBuilt();
   stand();
 }
 
@@ -190,8 +192,7 @@ void wenmoor_butterfly::Start() {
 
 void wenmoor_butterfly::PickTarget() {
   if (Boundary.size() < 4) return;
-  const Object* b[4] = {Boundary[0].get(), Boundary[1].get(), Boundary[2].get(),
-                        Boundary[3].get()};
+  const Object* b[4] = {Boundary[0].get(), Boundary[1].get(), Boundary[2].get(), Boundary[3].get()};
   if (!b[0] || !b[1] || !b[2] || !b[3]) return;
   Random& r = app().random();
   auto between = [&r](float a, float c) { return a < c ? r.range(a, c) : r.range(c, a); };

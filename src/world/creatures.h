@@ -65,8 +65,8 @@ class WenmoorTrap : public Component {
   void PlayTrap();
   void CloseTrap();
 
-  GZ_REFLECT(WenmoorTrap, Component, TrapCollider, TrapActiveTime, AllowTrap, TrapPower,
-             TrapSound, PlayTrap, CloseTrap)
+  GZ_REFLECT(WenmoorTrap, Component, TrapCollider, TrapActiveTime, AllowTrap, TrapPower, TrapSound,
+             PlayTrap, CloseTrap)
 };
 
 /// The swarm's volume: entering it releases every bee from where it first stood.

@@ -140,6 +140,14 @@ void Animator::Awake() {
     app().log().error("Animator on " + object().path() + ": " + error_);
     return;
   }
+  // Every state's clip is read at load: entering a state later never reads or allocates.
+  Animation* a = nullptr;
+  for (const std::string& c : clips) {
+    if (c.empty()) continue;
+    if (!a) a = object().get<Animation>();
+    if (!a && (a = object().add<Animation>())) a->playAutomatically = false;
+    if (a) a->preload(c);
+  }
   enter(0);
 }
 

@@ -167,6 +167,13 @@ bool Animation::play(const std::string& nameIn) {
   return true;
 }
 
+bool Animation::preload(const std::string& name) {
+  const AnimationClip* c = name.empty() ? nullptr : ClipLibrary::of(app()).get(app(), name);
+  if (!c) return false;
+  targets_.reserve(c->curves.size());
+  return true;
+}
+
 void Animation::stop() {
   current_ = nullptr;
   playing.clear();
