@@ -103,7 +103,6 @@ def enemy(name, spawns, key_name):
     sx, sz = spawns[0][0]
     return {"name": name, "tag": "enemy", "position": at(sx, sz), "components": [
         snap(),
-        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "NavMeshAgent", "speed": 2.5, "angularSpeed": 240, "acceleration": 6},
         {"type": "Animator", "parameters": ["int state"], "states": ["Idle", "Walk", "Dead"],
          "clips": ["WenmoorEnemyIdle", "WenmoorEnemyWalk", "WenmoorEnemyDead"],
@@ -112,7 +111,7 @@ def enemy(name, spawns, key_name):
          "SpawnPoints": ["Game/Spawns/%s_%d" % (name, i) for i in range(len(spawns))], "WalkSpeed": 2.5,
          "TrapTrigger": "./Body", "DieSound": "./Sound"}],
         "children": [
-            {"name": "Body", "tag": "enemy", "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.2, 1.8, 1.2], "center": [0, 0.9, 0]}]},
+            {"name": "Body", "tag": "enemy", "components": [{"type": "Rigidbody", "isKinematic": True, "useGravity": False}, {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 1.8, 1.2], "center": [0, 0.9, 0]}]},
             {"name": "Model", "scale": [1.3, 1.3, 1.3], "components": [mesh("creature.gltf"), {"type": "BlobShadow"}]},
             {"name": "Sound", "components": [sound("explosion", 0.6)]}]}
 
@@ -124,12 +123,13 @@ def spawn_points(name, spawns):
     return out
 
 def trap(name, x, z):
+    # The killing volume sits on the trap's own object: trigger calls reach that object only.
     return {"name": name, "position": at(x, z), "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]},
         snap(), {"type": "Animator", "parameters": ["trigger Trap"], "states": ["Ready", "Snap"],
                  "clips": ["", "WenmoorTrapSnap"], "transitions": ["Ready -> Snap: Trap", "Snap -> Ready: done"]},
-        {"type": "WenmoorTrap", "TrapCollider": "./Volume", "TrapActiveTime": 0.5, "TrapSound": "./Sound"}],
+        {"type": "WenmoorTrap", "TrapCollider": ".", "TrapActiveTime": 0.5, "TrapSound": "./Sound"}],
         "children": [
-            {"name": "Volume", "components": [{"type": "BoxCollider", "isTrigger": True, "size": [4, 3, 4], "center": [0, 1.5, 0]}]},
             {"name": "Ring", "position": [0, 0.08, 0], "rotation": [90, 0, 0], "components": [
                 {"type": "ProceduralMesh", "shape": "Torus", "radius": 2.0, "thickness": 0.1, "segments": 32, "color": "#FF7A45"},
                 {"type": "MeshRenderer", "emission": "#802A10FF"}]},

@@ -9,6 +9,7 @@
 #include "hub/home_controller.h"
 #include "hub/hub_fixture.h"
 #include "support/run_binary.h"
+#include "vr/gaze.h"
 #include "world/creatures.h"
 #include "world/gadgets.h"
 #include "world/island.h"
@@ -126,10 +127,70 @@ TEST_P(IslandScene, ItsHubEntryLoadsItAWalkReachesTheFirstTargetAndCloseGoesHome
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
 }
 
+class IslandWiring : public IslandScene {};
+
+TEST_F(IslandWiring, TheTrapValleysTrapKillsTheCreatureInsideAndItsKeyLiesThere) {
+  open("Wenmoor4");
+  until(5.5);
+  auto* enemy = find("Game/Creatures/Creature1")->get<WenmoorEnemy>();
+  Object* trapObj = find("Game/Traps/Trap1");
+  ASSERT_TRUE(enemy && trapObj);
+  // The creature stands in the trap; the walker's gaze control springs it.
+  enemy->Agent->warp(trapObj->position());
+  app->frame(kDt);
+  const Vec3 diedAt = enemy->object().position();
+  find("Game/Spring1/Control")->get<VrUiElement>()->OnSelectSuccess.invoke();
+  for (int i = 0; i < 6 && enemy->State != WenmoorEnemy::kDead; ++i) app->frame(kDt);
+  EXPECT_EQ(enemy->State, WenmoorEnemy::kDead) << "the physics trigger met the creature's body";
+  until(app->time().time + 0.6);
+  Object* key = find("Game/Missions/Key1");
+  EXPECT_TRUE(key->activeSelf());
+  EXPECT_LT(flat(key->position(), diedAt), 0.5f);
+  EXPECT_EQ(enemy->SpawnIndex, 1);
+  EXPECT_GT(flat(enemy->object().position(), diedAt), 5.0f) << "back at its next spawn point";
+}
+
+TEST_F(IslandWiring, ABeeThatReachesTheGunnerSendsItBackToTheStart) {
+  open("Wenmoor2");
+  until(5.5);
+  Object* player = find("Game/Player");
+  auto* gunner = player->get<WenmoorPlayerShooter>();
+  ASSERT_NE(gunner, nullptr);
+  const Vec3 start = gunner->StartPoint;
+  look("Game/Hive");
+  while (!find("Game/Hive/Swarm")->activeSelf() && app->time().time < 30) app->frame(kDt);
+  ASSERT_TRUE(find("Game/Hive/Swarm")->activeSelf());
+  gunner->Speed = 0;  // stands in the meadow, looking at the sky so it shoots nothing
+  app->input().lookTarget.clear();
+  app->input().lookOverride = quat(0.70710678f, 0, 0, 0.70710678f) * quat(0.38f, 0, 0, 0.92f);
+  while (find("Game/Hive/Swarm")->activeSelf() && app->time().time < 50) app->frame(kDt);
+  EXPECT_FALSE(find("Game/Hive/Swarm")->activeSelf()) << "a bee got through and the swarm left";
+  EXPECT_LT(flat(player->position(), start), 0.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Islands, IslandScene, ::testing::ValuesIn(kIslands),
                          [](const ::testing::TestParamInfo<IslandCase>& i) {
                            return "Wenmoor" + std::to_string(i.param.number);
                          });
+
+}  // namespace
+}  // namespace gz::test
+
+namespace gz::test {
+namespace {
+
+TEST(IslandDemos, EachPlaysThroughTheBinaryToTheHubWithoutErrors) {
+  TempDir dir;
+  for (int n : {2, 4, 5, 6, 7, 8}) {
+    const std::string scene = "Wenmoor" + std::to_string(n);
+    const RunResult r =
+        runGazehub("run " + scene + " --frames 2700 --prefs " + dir.file(scene + ".sqlite") +
+                   " --input " + repoAssets() + "/demo/" + scene + ".json");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
+    EXPECT_EQ(r.output.find("error"), std::string::npos) << scene << ": " << r.output;
+  }
+}
 
 }  // namespace
 }  // namespace gz::test
