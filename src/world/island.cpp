@@ -4,7 +4,9 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "engine/render/procedural.h"
 #include "games/shooter/fx.h"
+#include "games/shooter/gun.h"
 #include "world/sea.h"
 
 namespace gz {
@@ -15,6 +17,34 @@ constexpr float kFall = 9.81f;  // units per second, constant: the island has no
 
 void setShownObj(Object* o, bool on) {
   if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+// Reads every sound clip, animation clip, model and procedural mesh of the island now, the
+// switched-off rockets' and holders' included, and gives each animator the clip player it would
+// otherwise add in the frame that first enters a state with a clip.
+void warmAssets(App& app, const Object& root) {
+  std::vector<AudioSource*> sources;
+  root.getAllInChildren(sources, true);
+  for (const AudioSource* s : sources) AudioClips::of(app).get(app, s->clip);
+  std::vector<Animator*> animators;
+  root.getAllInChildren(animators, true);
+  for (Animator* a : animators)
+    for (const std::string& clip : a->clips) {
+      if (clip.empty()) continue;
+      if (!a->object().get<Animation>())
+        if (Animation* player = a->object().add<Animation>()) player->playAutomatically = false;
+      ClipLibrary::of(app).get(app, clip);
+    }
+  std::vector<Animation*> animations;
+  root.getAllInChildren(animations, true);
+  for (const Animation* a : animations)
+    if (!a->clip.empty()) ClipLibrary::of(app).get(app, a->clip);
+  std::vector<MeshRenderer*> meshes;
+  root.getAllInChildren(meshes, true);
+  for (const MeshRenderer* m : meshes) m->resolvedModel();
+  std::vector<ProceduralMesh*> shapes;
+  root.getAllInChildren(shapes, true);
+  for (ProceduralMesh* p : shapes) p->boundRadius();
 }
 
 }  // namespace
@@ -37,8 +67,14 @@ void WenmoorPlayerController::Awake() {
   InitializeVrCam();
 }
 
-std::string WenmoorPlayerController::chestKey() {
-  return saved::chestKey(app().clock().today());
+const std::string& WenmoorPlayerController::chestKey() {
+  // Made again only when the day changes, so that a touch in play formats nothing.
+  const Date today = app().clock().today();
+  if (chestKey_.empty() || !(today == chestDay_)) {
+    chestDay_ = today;
+    chestKey_ = saved::chestKey(today);
+  }
+  return chestKey_;
 }
 
 void WenmoorPlayerController::Start() {
@@ -86,7 +122,7 @@ void WenmoorPlayerController::pickKey(Object& key) {
 
 void WenmoorPlayerController::openChest(Object& chest) {
   Prefs& prefs = app().prefs();
-  const std::string key = chestKey();
+  const std::string& key = chestKey();
   if (prefs.getInt(key) == saved::kFlag) return;
   if (GMC* gmc = Gmc.get()) gmc->AddGem(kChestGems);
   Animator* a = chest.get<Animator>();
@@ -142,21 +178,8 @@ void WenmoorPlayerShooter::FixedUpdate() {
 }
 
 void WenmoorPlayerShooter::aim(bool hit, const Vec3& point) {
-  Animation* anim = GunAnimation.get();
-  Object* sound = GunSound.get();
-  Object* flash = MuzzelEffect.get();
-  if (hit) {
-    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
-    shoot = true;
-    if (anim && !anim->isPlaying()) anim->play();
-    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
-    if (flash && !flash->activeSelf()) flash->setActive(true);
-  } else {
-    if (anim && anim->isPlaying()) anim->stop();
-    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
-    if (flash && flash->activeSelf()) flash->setActive(false);
-    shoot = false;
-  }
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, hit,
+                 point, IsSound);
 }
 
 void WenmoorPlayerShooter::Update() {
@@ -187,6 +210,11 @@ void WenmoorPlayerShooter::ResetGame() {
 }
 
 // ---- The scene controller ----
+
+void WenmoorGameController::Awake() {
+  GMC::Awake();
+  warmAssets(app(), object());
+}
 
 void WenmoorGameController::Update() {
   GMC::Update();

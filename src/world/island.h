@@ -57,7 +57,7 @@ class WenmoorPlayerController : public PLC {
   /// Shows the indicator again (the boat calls it when the player steps ashore).
   void AllowIndicator();
   /// Today's chest key, in the platform's short date format.
-  std::string chestKey();
+  const std::string& chestKey();
 
   GZ_REFLECT(WenmoorPlayerController, PLC, AllowMove, characterController, Gravity, Speed,
              IndicatorGap, LookCam, CamRotation, Indicator, Missions, Audio_Listener, MissionIndex,
@@ -68,6 +68,8 @@ class WenmoorPlayerController : public PLC {
   void pickKey(Object& key);
   void openChest(Object& chest);
   bool sound_ = true;
+  std::string chestKey_;
+  Date chestDay_;
 };
 
 /// The gunner: walks like the walker; three times a second a gaze ray picks a target, and
@@ -126,6 +128,7 @@ class WenmoorGameController : public GMC {
   /// Optional wallet readout in the world: the overlay's one is hidden by the headset kit.
   Ref<TextMesh> GemText;
 
+  void Awake() override;
   void Update() override;
   void StartLevel(int level) override;
   void StartGame() override;

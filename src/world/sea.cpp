@@ -144,7 +144,10 @@ void WenmoorRocket::arrive() {
     }
     return;
   }
-  if (WenmoorBoat* b = Boat.get()) b->Boat();
+  // Only a boarded boat is sent back; an empty one at its mooring stays there (toggling it
+  // would board the player from wherever they stand, gravity off).
+  if (WenmoorBoat* b = Boat.get())
+    if (b->OnBoat) b->Boat();
   if (Collider* c = OtherCollider.get()) c->setEnabled(false);
   if (WenmoorEnemyBoat* e = EnemyBoat.get()) e->War = false;
   if (WenmoorBoat* b = Boat.get()) b->Fire = false;
