@@ -7,6 +7,7 @@
 #include "games/shooter/game.h"
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
+#include "games/walk/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
@@ -31,6 +32,7 @@ void registerGameComponents(Registry& r) {
   registerWorldGadgets(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
+  registerWalkComponents(r);
 }
 
 }  // namespace gz
