@@ -25,6 +25,10 @@ struct IslandCase {
   float reach;         ///< how near counts as arrived, m (horizontal)
 };
 
+void PrintTo(const IslandCase& c, std::ostream* os) {
+  *os << "Wenmoor" << c.number;
+}
+
 const IslandCase kIslands[] = {
     {2, "Game/Hive", 7},
     {4, "Game/Missions/Key3", 1.6f},
