@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/laps/laps.h"
 #include "games/rhythm/game.h"
 #include "games/runner/game.h"
 #include "games/shooter/game.h"
@@ -30,6 +31,7 @@ void registerGameComponents(Registry& r) {
   registerWorldComponents(r);
   registerWorldCreatures(r);
   registerWorldGadgets(r);
+  registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);

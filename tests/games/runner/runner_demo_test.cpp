@@ -4,9 +4,7 @@
 // breaks them shows here; the scene test records them again.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "support/read_json.h"
 #include "support/run_binary.h"

@@ -4,9 +4,7 @@
 // them shows here; record them again with GAZEHUB_WRITE_SHOOTER_DEMO=assets/demo.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "games/shooter/shooter_fixture.h"
 #include "support/read_json.h"

@@ -4,9 +4,7 @@
 // scene that breaks them shows here.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "games/stage/stage_fixture.h"
 #include "support/read_json.h"
