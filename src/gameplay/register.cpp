@@ -13,6 +13,8 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/creatures.h"
+#include "world/gadgets.h"
 #include "world/island.h"
 
 namespace gz {
@@ -26,11 +28,13 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerRhythmComponents(r);
+  registerWorldComponents(r);
+  registerWorldCreatures(r);
+  registerWorldGadgets(r);
   registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);
-  registerWorldComponents(r);
 }
 
 }  // namespace gz
