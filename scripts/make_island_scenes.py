@@ -198,7 +198,10 @@ def scene(n, look, start, player, missions, parts, avoid, gunner=False, hint=Non
                  "color": terrain_colors[0], "secondColor": terrain_colors[1]}]},
             {"name": "Water", "position": [0, WATER, 0], "components": [dict({"type": "WaterPlane"}, **water)]},
             player_obj,
-            {"name": "Missions", "children": missions}] + parts + [edge(), scenery(rng, hm, avoid, 46, 16, tree_color, rock_color)]}
+            {"name": "Missions", "children": missions},
+            # Creatures walk open meadows: 0.6 m cells build the mesh four times faster than the
+            # default 0.3 m, and their paths look the same.
+            {"name": "NavSettings", "components": [{"type": "NavMeshSettings", "cellSize": 0.6, "cellHeight": 0.3}]}] + parts + [edge(), scenery(rng, hm, avoid, 46, 16, tree_color, rock_color)]}
     if hint: game_root["children"].append(hint)
     rig = {"template": "StereoRig", "components": [{"type": "RigMount", "Mount": "Game/Player/Head", "Player": "Game/Player"}],
            "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]}]}
