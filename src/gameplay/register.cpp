@@ -14,6 +14,9 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/creatures.h"
+#include "world/gadgets.h"
+#include "world/island.h"
 
 namespace gz {
 
@@ -27,6 +30,9 @@ void registerGameComponents(Registry& r) {
   registerVantorComponents(r);
   registerBeeComponents(r);
   registerRhythmComponents(r);
+  registerWorldComponents(r);
+  registerWorldCreatures(r);
+  registerWorldGadgets(r);
   registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);

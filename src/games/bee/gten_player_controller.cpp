@@ -7,6 +7,7 @@
 #include "games/bee/gten_bee.h"
 #include "games/shooter/bullet.h"
 #include "games/shooter/fx.h"
+#include "games/shooter/gun.h"
 
 namespace gz {
 
@@ -75,9 +76,8 @@ void GTenPlayerController::FixedUpdate() {
   RaycastHit hit;
   const bool met = PhysicsWorld::of(app()).raycast(cam->position(), cam->forward(), hit, kRayLength,
                                                    uint32_t(mask), QueryTriggers::Ignore);
-  aimGazeGun(met, hit.point, MachineGun.get(), GunAnimation.get(), GunSound.get(),
-             MuzzelEffect.get(), IsSound);
-  shoot = met;
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, met,
+                 hit.point, IsSound);
 }
 
 void GTenPlayerController::Update() {

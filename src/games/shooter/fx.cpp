@@ -42,18 +42,4 @@ void GOneBurst::OnEnable() {
   }
 }
 
-void aimGazeGun(bool met, const Vec3& point, Object* gun, Animation* anim, Object* sound,
-                Object* flash, bool isSound) {
-  if (met) {
-    if (gun) gun->lookAt(point, kForward);
-    if (anim && !anim->isPlaying()) anim->play();
-    if (isSound && sound && !sound->activeSelf()) sound->setActive(true);
-    if (flash && !flash->activeSelf()) flash->setActive(true);
-  } else {
-    if (anim && anim->isPlaying()) anim->stop();
-    if (isSound && sound && sound->activeSelf()) sound->setActive(false);
-    if (flash && flash->activeSelf()) flash->setActive(false);
-  }
-}
-
 }  // namespace gz

@@ -50,11 +50,4 @@ class GOneHeadFollow : public Component {
 /// and kept in target).
 Object* headOr(App& app, Ref<Object>& target);
 
-/// A gaze gun's answer to one gaze ray. Met: the gun turns to point (the world's forward axis
-/// as the up hint keeps it from rolling over when the player looks straight up at a flyer
-/// overhead), the barrels spin, the firing sound (when isSound) and the flash come on. Not
-/// met: all three go off. Each part is optional.
-void aimGazeGun(bool met, const Vec3& point, Object* gun, Animation* anim, Object* sound,
-                Object* flash, bool isSound);
-
 }  // namespace gz

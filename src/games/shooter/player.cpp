@@ -8,6 +8,7 @@
 #include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
+#include "games/shooter/gun.h"
 #include "hub/saved_keys.h"
 
 namespace gz {
@@ -35,9 +36,8 @@ void GOnePlayerController::FixedUpdate() {
 }
 
 void GOnePlayerController::aim(bool hit, const Vec3& point) {
-  aimGazeGun(hit, point, MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get(),
-             IsSound);
-  shoot = hit;
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, hit,
+                 point, IsSound);
 }
 
 void GOnePlayerController::Update() {
