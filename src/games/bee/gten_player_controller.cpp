@@ -90,13 +90,7 @@ void GTenPlayerController::Update() {
 }
 
 void GTenPlayerController::fire() {
-  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
-  if (muzzles == 0) return;
-  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
-  if (!point) return;
-  // The oldest bullet of the pool fires as the pool switches it on at the muzzle.
-  Bullets.take(app(), point->position(), point->rotation());
-  timer = 0;
+  if (GOneBulletController::fireFrom(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void GTenPlayerController::travel(float dt) {

@@ -1,5 +1,7 @@
 #include "games/shooter/bullet.h"
 
+#include <algorithm>
+
 #include "engine/app.h"
 
 namespace gz {
@@ -58,6 +60,17 @@ void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::strin
   pool.prewarm(app);
   warmUp(pool);
   if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
+}
+
+bool GOneBulletController::fireFrom(App& app, ObjectPool& pool,
+                                    const std::vector<Ref<Object>>& points, int maxMuzzles) {
+  const int muzzles = std::min(int(points.size()), maxMuzzles);
+  if (muzzles <= 0) return false;
+  const Object* point = points[size_t(app.random().range(0, muzzles))].get();
+  if (!point) return false;
+  // The pool switches the bullet on at the muzzle, which fires it, new or reused.
+  pool.take(app, point->position(), point->rotation());
+  return true;
 }
 
 void GOneBulletController::warmUp(ObjectPool& pool) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -58,6 +59,10 @@ class GOneBulletController : public Component {
   /// the layers of mask: play never instantiates.
   static void fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate, size_t size,
                        uint32_t mask);
+  /// One shot: the pool's next bullet (the oldest once it is full) fires from a muzzle drawn
+  /// among the first maxMuzzles of points. False, and no shot, without a muzzle there.
+  static bool fireFrom(App& app, ObjectPool& pool, const std::vector<Ref<Object>>& points,
+                       int maxMuzzles);
 
   GZ_REFLECT(GOneBulletController, Component, BulletBody, Force, collider, Tail, Effect, Fire, Die)
 
