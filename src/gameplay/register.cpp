@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/shooter/game.h"
+#include "games/waypoint/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
@@ -17,6 +18,7 @@ void registerGameComponents(Registry& r) {
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
   registerShooterComponents(r);
+  registerWaypointComponents(r);
 }
 
 }  // namespace gz
