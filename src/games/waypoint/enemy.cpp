@@ -1,5 +1,7 @@
 #include "games/waypoint/enemy.h"
 
+#include <string>
+
 #include "engine/app.h"
 #include "engine/core/world.h"
 #include "games/waypoint/player.h"
@@ -43,6 +45,7 @@ void GEightEnemySpawner::Awake() {
     for (size_t i = 0; i < pool_.size(); ++i) {
       Object* o = pool_.at(i);
       if (!o) continue;
+      o->setName("Enemy" + std::to_string(i));  // each one reachable by its own path
       if (GEightEnemyController* e = o->get<GEightEnemyController>()) {
         e->Player = Player;
         e->PC = PC;

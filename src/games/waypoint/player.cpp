@@ -71,7 +71,8 @@ void GEightPlayerController::showScore() {
 
 void GEightPlayerController::goTo(int waypoint) {
   if (Points.empty()) return;
-  if (NavMeshAgent* a = agent.get()) a->setDestination(Points[size_t(waypoint)]);
+  if (NavMeshAgent* a = agent.get(); a && a->isActiveAndEnabled())
+    a->setDestination(Points[size_t(waypoint)]);
 }
 
 void GEightPlayerController::begin(bool keepScore) {
