@@ -57,6 +57,30 @@ void GEightEnemySpawner::Awake() {
   EnemyQueue.reserve(Enemies.size());
 }
 
+void GEightEnemySpawner::Start() {
+  warmUp();
+}
+
+void GEightEnemySpawner::warmUp() {
+  // An enemy's animator reads its machine, its clips load, and its colliders and agent
+  // register the first time it wakes. Do all that now for every hidden enemy, once the
+  // navigation mesh stands (built while they are hidden, so it is not cut around them).
+  NavMeshWorld::of(app()).ensureBuilt();
+  ClipLibrary& clips = ClipLibrary::of(app());
+  for (const Ref<Object>& e : Enemies) {
+    Object* o = e.get();
+    if (!o || o->activeSelf()) continue;
+    GEightEnemyController* c = o->get<GEightEnemyController>();
+    if (c) c->setEnabled(false);  // no chase meanwhile
+    o->setActive(true);
+    if (const Animator* a = o->get<Animator>())
+      for (const std::string& name : a->clips)
+        if (!name.empty()) clips.get(app(), name);
+    o->setActive(false);
+    if (c) c->setEnabled(true);
+  }
+}
+
 void GEightEnemySpawner::ResetSpawner() {
   EnemyQueue.clear();
   for (const Ref<Object>& e : Enemies)

@@ -31,6 +31,10 @@ void GEightPlayerController::Start() {
     Bullets.prewarm(app());
     warmUpBullets();
   }
+  // Clips load on first play; load the gun's and the hurt flash's now.
+  for (const Ref<Animation>& a : {GunAnimation, Flash})
+    if (const Animation* anim = a.get(); anim && !anim->clip.empty())
+      ClipLibrary::of(app()).get(app(), anim->clip);
   showHealth();
   showScore();
 }
