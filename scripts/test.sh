@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# Code follows .clang-format before anything is built.
+./scripts/check-format.sh
 cmake --preset ci
 cmake --build --preset ci
 export SDL_AUDIODRIVER=dummy

@@ -10,7 +10,9 @@ std::atomic<uint64_t> gAllocs{0};  // process-wide by nature: operator new is
 }
 
 namespace gz {
-uint64_t allocCount() { return gAllocs.load(std::memory_order_relaxed); }
+uint64_t allocCount() {
+  return gAllocs.load(std::memory_order_relaxed);
+}
 }  // namespace gz
 
 void* operator new(std::size_t n) {
@@ -31,7 +33,15 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(n ? n : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}

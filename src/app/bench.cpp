@@ -144,9 +144,9 @@ BenchResult benchStartup() {
 
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
-      {"empty", benchEmpty},     {"nodes1000", benchNodes1000}, {"startup", benchStartup},
-      {"shooter", benchShooter}, {"render", benchRender}, {"world", benchWorld}, {"stereo", benchStereo},
-      {"unload8000", benchUnload8000},
+      {"empty", benchEmpty},     {"nodes1000", benchNodes1000},   {"startup", benchStartup},
+      {"shooter", benchShooter}, {"render", benchRender},         {"world", benchWorld},
+      {"stereo", benchStereo},   {"unload8000", benchUnload8000},
   };
   return cases;
 }

@@ -49,11 +49,11 @@ BenchResult benchEmpty();
 BenchResult benchNodes1000();
 BenchResult benchStartup();
 BenchResult benchUnload8000();  // one unload of a scene of 8000 objects
-BenchResult benchShooter();  // physics: fixed-step cost of the shooter game's load
-BenchResult benchRender();   // render: a game-sized scene at 1280x720, two cameras, one canvas
-BenchResult benchWorld();    // world: terrain, sky, water, fog and 300 kit models at 1280x720
+BenchResult benchShooter();     // physics: fixed-step cost of the shooter game's load
+BenchResult benchRender();      // render: a game-sized scene at 1280x720, two cameras, one canvas
+BenchResult benchWorld();       // world: terrain, sky, water, fog and 300 kit models at 1280x720
 
-BenchResult benchStereo();   // stereo: the render scene through the headset kit, lens-corrected
+BenchResult benchStereo();  // stereo: the render scene through the headset kit, lens-corrected
 
 class App;
 class RenderSystem;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/bench.h"
-#include "app/demo.h"
 #include "app/boot.h"
+#include "app/demo.h"
 #include "app/runner.h"
 #include "app/window.h"
 #include "engine/scene/scene_manager.h"

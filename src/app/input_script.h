@@ -15,14 +15,14 @@ class App;
 
 struct InputAction {
   enum class Verb { Key, Accel, Gyro, Tap, Look, Call, Trigger, Gear, Close, Dump };
-  double at = 0;        ///< game-clock seconds
+  double at = 0;  ///< game-clock seconds
   Verb verb = Verb::Key;
-  std::string text;     ///< key name, object path, "Path#Component.Operation" or dump file
-  bool flag = false;    ///< key down / trigger held
-  Vec3 vec{0};          ///< accelerometer
+  std::string text;            ///< key name, object path, "Path#Component.Operation" or dump file
+  bool flag = false;           ///< key down / trigger held
+  Vec3 vec{0};                 ///< accelerometer
   Quat quat = identityQuat();  ///< gyroscope attitude
-  bool lookOff = false; ///< look: null stops looking
-  std::optional<Arg> arg;  ///< call: the argument as written (converted at call time)
+  bool lookOff = false;        ///< look: null stops looking
+  std::optional<Arg> arg;      ///< call: the argument as written (converted at call time)
 };
 
 /// Parses an input file's text; on error returns false with a message naming the action index.

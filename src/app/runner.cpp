@@ -81,7 +81,8 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   size_t next = 0;
   int code = 0;
   auto runAction = [&](size_t i) {
-    if (o.trace) out << "  at " << actions[i].at << " s: " << describeAction(actions[i]) << std::endl;
+    if (o.trace)
+      out << "  at " << actions[i].at << " s: " << describeAction(actions[i]) << std::endl;
     std::string e;
     if (applyInputAction(*app, actions[i], e)) return true;
     err << "gazehub run: action " << i << " at " << actions[i].at << " s: " << e << "\n";
@@ -115,9 +116,12 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
     out << "saved preferences now:";
     for (const Prefs::Entry& e : app->prefs().all()) {
       out << " " << e.key << "=";
-      if (e.type == Prefs::Type::Int) out << e.i;
-      else if (e.type == Prefs::Type::Float) out << e.f;
-      else out << '"' << e.s << '"';
+      if (e.type == Prefs::Type::Int)
+        out << e.i;
+      else if (e.type == Prefs::Type::Float)
+        out << e.f;
+      else
+        out << '"' << e.s << '"';
     }
     out << "\n";
   }

@@ -43,7 +43,8 @@ App::App(AppOptions options)
   if (options_.today) clock_.setToday(*options_.today);
   prefs_.open(options_.prefsPath.empty() ? Prefs::defaultPath() : options_.prefsPath, &log_);
   if (!options_.eventsInMemory)
-    analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl" : options_.eventsPath);
+    analytics_.open(options_.eventsPath.empty() ? dataDirectory() + "/events.jsonl"
+                                                : options_.eventsPath);
   composeEngine(*this);
   // The local push service registers at once; subscribers get the token when they subscribe.
   // Its own source keeps gameplay's seeded draws where they were.

@@ -24,14 +24,14 @@ namespace gz {
 class SceneManager;
 
 struct AppOptions {
-  std::string prefsPath;           ///< store file; empty: the user's data directory
-  std::optional<uint64_t> seed;    ///< random seed; unset: unseeded (play)
-  std::optional<Date> today;       ///< overrides the local date
-  std::string eventsPath;          ///< analytics JSON lines; empty: <data dir>/events.jsonl
-  bool eventsInMemory = false;     ///< keep analytics in memory only (tests)
-  std::string assetDir;            ///< empty: found next to the binary or the source tree
-  bool headless = true;            ///< no window: null renderer, dummy audio
-  bool quietLog = false;           ///< debug log not echoed to stderr
+  std::string prefsPath;         ///< store file; empty: the user's data directory
+  std::optional<uint64_t> seed;  ///< random seed; unset: unseeded (play)
+  std::optional<Date> today;     ///< overrides the local date
+  std::string eventsPath;        ///< analytics JSON lines; empty: <data dir>/events.jsonl
+  bool eventsInMemory = false;   ///< keep analytics in memory only (tests)
+  std::string assetDir;          ///< empty: found next to the binary or the source tree
+  bool headless = true;          ///< no window: null renderer, dummy audio
+  bool quietLog = false;         ///< debug log not echoed to stderr
 };
 
 class App {
@@ -66,7 +66,8 @@ class App {
   T& shared() {
     auto it = shared_.find(typeid(T));
     if (it == shared_.end())
-      it = shared_.emplace(typeid(T), Holder(new T(), [](void* p) { delete static_cast<T*>(p); })).first;
+      it = shared_.emplace(typeid(T), Holder(new T(), [](void* p) { delete static_cast<T*>(p); }))
+               .first;
     return *static_cast<T*>(it->second.get());
   }
   /// A module's per-app backend (physics world, renderer); null until installed.

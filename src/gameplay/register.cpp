@@ -2,7 +2,11 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/rhythm/game.h"
+#include "games/runner/game.h"
 #include "games/shooter/game.h"
+#include "games/stage/game.h"
+#include "games/vantor/register_vantor.h"
 #include "games/waypoint/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
@@ -18,6 +22,10 @@ void registerGameComponents(Registry& r) {
   registerCardBoardLoader(r);
   registerFrameworkComponents(r);
   registerShooterComponents(r);
+  registerVantorComponents(r);
+  registerRhythmComponents(r);
+  registerRunnerComponents(r);
+  registerStageComponents(r);
   registerWaypointComponents(r);
 }
 

@@ -1,6 +1,7 @@
+#include "engine/app.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/app.h"
 #include "support/temp_dir.h"
 
 namespace gz {

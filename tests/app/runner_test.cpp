@@ -25,9 +25,10 @@ class Runner : public ::testing::Test {
   /// Runs the sample scene with the given seed into its own store; returns the dump text.
   std::string runSample(int seed, const std::string& tag, test::RunResult* out = nullptr) {
     const std::string dump = dir.file("dump-" + tag + ".json");
-    const auto r = test::runGazehub("run Sample --frames 180 --quiet --seed " + std::to_string(seed) + " --prefs " +
-                                    dir.file("p-" + tag + ".sqlite") + " --input " + input + " --dump " + dump +
-                                    " --events " + dir.file("ev.jsonl"));
+    const auto r =
+        test::runGazehub("run Sample --frames 180 --quiet --seed " + std::to_string(seed) +
+                         " --prefs " + dir.file("p-" + tag + ".sqlite") + " --input " + input +
+                         " --dump " + dump + " --events " + dir.file("ev.jsonl"));
     if (out) *out = r;
     EXPECT_EQ(r.code, 0) << r.output;
     return readAll(dump);
@@ -38,7 +39,8 @@ class Runner : public ::testing::Test {
       {"at": 1.0, "key": "escape", "down": true},
       {"at": 1.5, "key": "escape", "down": false},
       {"at": 2.0, "call": "Counter#SampleCounter.Add", "arg": 10},
-      {"at": 2.5, "dump": ")" + dir.file("mid.json") + R"("}])");
+      {"at": 2.5, "dump": ")" + dir.file("mid.json") +
+                                        R"("}])");
   }
   test::TempDir dir;
   std::string input;
@@ -73,7 +75,8 @@ TEST_F(Runner, MalformedInputIsRejectedBeforeTheRunNamingTheAction) {
       {R"([{"key": "a", "down": true}])", "action 0: needs \"at\""},
       {R"([{"at": 1, "key": "a"}])", "action 0"},
       {R"([{"at": 1, "tap": "x", "look": "y"}])", "exactly one"},
-      {R"([{"at": 2, "gear": true}, {"at": 1, "gear": true}])", "action 1: actions must be in time order"},
+      {R"([{"at": 2, "gear": true}, {"at": 1, "gear": true}])",
+       "action 1: actions must be in time order"},
       {R"({"at": 1})", "list of actions"},
       {R"([{"at": 1, "gyro": [0, 0, 0]}])", "action 0"},
       {R"([{"at": 1, "call": "Counter.Add"}])", "Path#Component.Operation"},
@@ -81,8 +84,8 @@ TEST_F(Runner, MalformedInputIsRejectedBeforeTheRunNamingTheAction) {
   };
   for (const Case& c : cases) {
     const std::string in = dir.write("bad.json", c.text);
-    const auto r = test::runGazehub("run Sample --frames 10 --prefs " + dir.file("p.sqlite") + " --input " + in +
-                                    " --dump " + dir.file("never.json"));
+    const auto r = test::runGazehub("run Sample --frames 10 --prefs " + dir.file("p.sqlite") +
+                                    " --input " + in + " --dump " + dir.file("never.json"));
     EXPECT_EQ(r.code, 2) << c.text;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.text << "\n" << r.output;
     EXPECT_FALSE(std::ifstream(dir.file("never.json")).good()) << "the run must not start";
@@ -95,14 +98,15 @@ TEST_F(Runner, ActionsThatDoNotResolveStopTheRunNamingTheAction) {
     const char* says;
   } cases[] = {
       {R"([{"at": 0.1, "tap": "Canvas/Nope"}])", "action 0"},
-      {R"([{"at": 0.1, "gear": true}, {"at": 0.2, "call": "Counter#SampleCounter.Nope"}])", "action 1"},
+      {R"([{"at": 0.1, "gear": true}, {"at": 0.2, "call": "Counter#SampleCounter.Nope"}])",
+       "action 1"},
       {R"([{"at": 0.1, "call": "Counter#SampleCounter.Add", "arg": "x"}])", "int argument"},
       {R"([{"at": 0.1, "tap": "Counter"}])", "has no control"},
   };
   for (const Case& c : cases) {
     const std::string in = dir.write("bad.json", c.text);
-    const auto r = test::runGazehub("run Sample --frames 60 --quiet --prefs " + dir.file("p.sqlite") + " --input " +
-                                    in);
+    const auto r = test::runGazehub("run Sample --frames 60 --quiet --prefs " +
+                                    dir.file("p.sqlite") + " --input " + in);
     EXPECT_EQ(r.code, 1) << c.text;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.text << "\n" << r.output;
   }
@@ -114,7 +118,8 @@ TEST_F(Runner, CommandLineErrorsAndPrefsDump) {
   EXPECT_EQ(test::runGazehub("run Sample --today 2024-13-01").code, 2);
   const auto unknown = test::runGazehub("run NoSuchScene --prefs " + dir.file("p.sqlite"));
   EXPECT_EQ(unknown.code, 2);
-  EXPECT_NE(unknown.output.find("unknown scene \"NoSuchScene\""), std::string::npos) << unknown.output;
+  EXPECT_NE(unknown.output.find("unknown scene \"NoSuchScene\""), std::string::npos)
+      << unknown.output;
   EXPECT_EQ(test::runGazehub("frobnicate").code, 2);
 
   runSample(1, "prefs");
@@ -135,7 +140,8 @@ TEST_F(Runner, PrefsDumpChangesNoFile) {
     return names;
   };
   const std::string before = listing();
-  for (const auto& [path, says] : {std::pair{damaged, "damaged"}, std::pair{missing, "no preference store"}}) {
+  for (const auto& [path, says] :
+       {std::pair{damaged, "damaged"}, std::pair{missing, "no preference store"}}) {
     const auto r = test::runGazehub("prefs dump --prefs " + path);
     EXPECT_NE(r.code, 0) << r.output;
     EXPECT_NE(r.output.find(path), std::string::npos) << r.output;
@@ -147,9 +153,11 @@ TEST_F(Runner, PrefsDumpChangesNoFile) {
 }
 
 TEST_F(Runner, QuietHidesProgressButNotErrors) {
-  const auto r = test::runGazehub("run Sample --frames 5 --quiet --prefs " + dir.file("no/such/dir/p.sqlite"));
+  const auto r =
+      test::runGazehub("run Sample --frames 5 --quiet --prefs " + dir.file("no/such/dir/p.sqlite"));
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_NE(r.output.find("cannot open " + dir.file("no/such/dir/p.sqlite")), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("cannot open " + dir.file("no/such/dir/p.sqlite")), std::string::npos)
+      << r.output;
   EXPECT_EQ(r.output.find("scene loaded"), std::string::npos) << r.output;
   const auto loud = test::runGazehub("run Sample --frames 5 --prefs " + dir.file("p.sqlite"));
   EXPECT_NE(loud.output.find("scene loaded: Sample"), std::string::npos) << loud.output;

@@ -1,8 +1,8 @@
+#include "engine/math/math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/math/math.h"
 
 namespace gz {
 namespace {
@@ -13,8 +13,8 @@ const float kS45 = std::sin(45.0f * kDeg2Rad);
 void expectQuat(const Quat& a, const Quat& b, float eps = kEps) {
   // q and -q are the same rotation.
   const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-  EXPECT_NEAR(d, 1.0f, eps) << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
-                            << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+  EXPECT_NEAR(d, 1.0f, eps) << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
+                            << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 void expectVec(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
@@ -50,7 +50,8 @@ TEST(Math, EulerOrderIsZThenXThenY) {
 }
 
 TEST(Math, EulerAnglesRoundTrip) {
-  const Vec3 cases[] = {{10, 20, 30}, {350, 0, 5}, {0, 270, 0}, {45, 135, 225}, {89, 10, 0}, {271, 10, 20}};
+  const Vec3 cases[] = {{10, 20, 30},   {350, 0, 5}, {0, 270, 0},
+                        {45, 135, 225}, {89, 10, 0}, {271, 10, 20}};
   for (const Vec3& e : cases) expectQuat(euler(eulerAngles(euler(e))), euler(e), 1e-4f);
   const Vec3 e = eulerAngles(euler(10, 20, 30));
   expectVec(e, {10, 20, 30}, 1e-3f);

@@ -1,3 +1,5 @@
+#include "engine/core/world.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "engine/core/world.h"
 
 namespace gz {
 namespace {
@@ -69,7 +70,8 @@ TEST_F(WorldTest, LifecycleOrder) {
   Probe* p = probe(a);
   EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
   frames(2);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:Update"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:Update"}));
   log.clear();
   w.destroy(a);
   EXPECT_TRUE(log.empty()) << "destroy waits for the end of the frame";
@@ -109,7 +111,8 @@ TEST_F(WorldTest, DeactivationDisablesSubtreeAndActivationWakesLateComers) {
   root->setActive(true);
   frames(1);
   EXPECT_EQ(log.back(), "child:Update");
-  EXPECT_EQ(std::count(log.begin(), log.end(), "child:Start"), 0) << "Start ran before the clear, and only then";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "child:Start"), 0)
+      << "Start ran before the clear, and only then";
 }
 
 TEST_F(WorldTest, DisabledComponentStartsWhenFirstEnabled) {
@@ -120,8 +123,8 @@ TEST_F(WorldTest, DisabledComponentStartsWhenFirstEnabled) {
   EXPECT_EQ(p->updates, 0);
   p->setEnabled(true);
   frames(1);
-  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:OnDisable", "a:OnEnable", "a:Start",
-                                           "a:Update"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:OnDisable", "a:OnEnable",
+                                           "a:Start", "a:Update"}));
 }
 
 TEST_F(WorldTest, RefsReadNullOnceTheTargetIsGone) {

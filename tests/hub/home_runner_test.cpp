@@ -1,6 +1,7 @@
 // The hub driven from outside through `gazehub run` with an input file, as QA and CI do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -16,12 +17,13 @@ using nlohmann::json;
 class HomeRunner : public ::testing::Test {
  protected:
   /// Runs Home on today with the shared store; returns the final dump.
-  json run(const std::string& today, const std::string& input, int frames) {
+  json run(const std::string& today, const std::string& input, int frames,
+           const std::string& extra = "") {
     const std::string in = dir.write("input-" + today + ".json", input);
     const std::string dump = dir.file("dump-" + today + ".json");
-    const RunResult r =
-        runGazehub("run Home --quiet --frames " + std::to_string(frames) + " --today " + today +
-                   " --prefs " + dir.file("prefs.sqlite") + " --input " + in + " --dump " + dump);
+    const RunResult r = runGazehub("run Home --quiet --frames " + std::to_string(frames) +
+                                   " --today " + today + " --prefs " + dir.file("prefs.sqlite") +
+                                   " --input " + in + " --dump " + dump + extra);
     EXPECT_EQ(r.code, 0) << r.output;
     std::ifstream f(dump);
     std::stringstream ss;
@@ -86,13 +88,20 @@ TEST_F(HomeRunner, FirstDayThenNextDayThroughTheBinary) {
 }
 
 TEST_F(HomeRunner, AMissingGameSceneIsALoggedErrorNotACrash) {
-  // The shipped assets hold no game scenes yet.
+  // The hub's own assets without any game scene.
+  namespace fs = std::filesystem;
+  const fs::path real = fs::path(GAZEHUB_TEST_DATA) / ".." / ".." / "assets";
+  const fs::path hubOnly = dir.file("assets");
+  fs::create_directories(hubOnly / "scenes");
+  fs::copy_file(real / "scenes" / "Home.json", hubOnly / "scenes" / "Home.json");
+  fs::copy(real / "templates", hubOnly / "templates", fs::copy_options::recursive);
+  fs::copy(real / "text", hubOnly / "text", fs::copy_options::recursive);
   const json d = run("2024-03-07", R"([
     {"at": 0.2, "call": "Canvas/Home#HomeController.Continue"},
     {"at": 0.4, "tap": "Canvas/DailyBonusDialog/Panel/Close"},
     {"at": 0.6, "tap": "Canvas/HomePage/Panels/Games/List/Card2/Play"},
     {"at": 0.8, "tap": "Canvas/OpenWithDialog/Panel/Phone"}])",
-                     120);
+                     120, " --assets " + hubOnly.string());
   ASSERT_TRUE(d.is_object());
   EXPECT_EQ(d["scene"], "Home");
   bool named = false;

@@ -5,6 +5,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/stereo_view.h"
+#include "engine/ui/ui.h"
 #include "xr/xr_fixture.h"
 
 namespace gz::test {
@@ -108,6 +109,32 @@ TEST(StereoGeometry, LensPullsTheEdgesInward) {
   EXPECT_NEAR(r.lensCentre.x, float(kW) - e.lensCentre.x, 1e-3f);
   EXPECT_FLOAT_EQ(r.tan.y, -e.tan.x);
   EXPECT_NEAR(r.lensCentre.x - e.lensCentre.x, s.interLens * float(kW) / s.screenWidth, 1e-3f);
+}
+
+// A screen-space canvas cannot be seen through the lenses: the kit's picture hides it, and it
+// comes back once the kit stops.
+TEST_F(StereoPicture, ScreenCanvasesShowOnlyWithoutTheKit) {
+  Object* hud = app->world().create("Hud");
+  hud->add<Canvas>();
+  Object* patch = app->world().create("Patch");
+  patch->setParent(hud, false);
+  auto* rt = patch->add<RectTransform>();
+  rt->anchorMin = Vec2(0, 0);
+  rt->anchorMax = Vec2(1, 1);
+  rt->sizeDelta = Vec2(0, 0);
+  patch->add<Image>()->color = Color{1, 0, 1, 1};
+  app->frame(1.0f / 60);
+  auto magenta = [](const std::vector<uint8_t>& px) {
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 200 && px[i + 1] < 60 && px[i + 2] > 200;
+    return n;
+  };
+  ASSERT_TRUE(StereoKit::of(*app).running());
+  EXPECT_EQ(magenta(shoot("stereo_hud_hidden.png")), 0);
+  ASSERT_TRUE(app->world().find("Stereo")->get<CardBoardLoader>());
+  app->world().find("Stereo")->get<CardBoardLoader>()->StopXR();
+  app->frame(1.0f / 60);
+  EXPECT_GT(magenta(shoot("stereo_hud_shown.png")), kW * kH / 2);
 }
 
 }  // namespace

@@ -5,11 +5,21 @@
 
 namespace gz {
 
-World& Component::world() const { return object_->world(); }
-App& Component::app() const { return object_->world().app(); }
-const std::string& Component::name() const { return object_->name(); }
-const std::string& Component::tag() const { return object_->tag(); }
-bool Component::compareTag(std::string_view t) const { return object_->compareTag(t); }
+World& Component::world() const {
+  return object_->world();
+}
+App& Component::app() const {
+  return object_->world().app();
+}
+const std::string& Component::name() const {
+  return object_->name();
+}
+const std::string& Component::tag() const {
+  return object_->tag();
+}
+bool Component::compareTag(std::string_view t) const {
+  return object_->compareTag(t);
+}
 
 bool Component::isActiveAndEnabled() const {
   return enabled_ && object_->activeInHierarchy() && !state_.destroyed;
@@ -19,8 +29,10 @@ void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!object_->activeInHierarchy() || !state_.awoken) return;
-  if (on) world().enableComponent(*this);
-  else world().disableComponent(*this);
+  if (on)
+    world().enableComponent(*this);
+  else
+    world().disableComponent(*this);
 }
 
 void Component::invoke(std::string_view op, float delay, float repeat) {
@@ -32,7 +44,9 @@ void Component::invoke(std::string_view op, float delay, float repeat) {
   world().invoke(*this, *info, delay, repeat);
 }
 
-void Component::cancelInvoke() { world().cancelInvoke(*this, nullptr); }
+void Component::cancelInvoke() {
+  world().cancelInvoke(*this, nullptr);
+}
 
 void Component::cancelInvoke(std::string_view op) {
   if (const OpInfo* info = info_->op(op)) world().cancelInvoke(*this, info);
@@ -43,7 +57,11 @@ bool Component::isInvoking(std::string_view op) const {
   return info && world().isInvoking(*this, info);
 }
 
-void Component::startCoroutine(Task task) { world().startCoroutine(*this, std::move(task)); }
-void Component::stopAllCoroutines() { world().stopCoroutines(*this); }
+void Component::startCoroutine(Task task) {
+  world().startCoroutine(*this, std::move(task));
+}
+void Component::stopAllCoroutines() {
+  world().stopCoroutines(*this);
+}
 
 }  // namespace gz

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/core/reflect.h"
 
 namespace gz {
 

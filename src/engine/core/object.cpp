@@ -20,8 +20,10 @@ void Object::refreshActive(bool parentActive) {
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   // Parents are told first, then children, in sibling order.
-  if (now) world_->onActivated(*this);
-  else world_->onDeactivated(*this);
+  if (now)
+    world_->onActivated(*this);
+  else
+    world_->onDeactivated(*this);
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(now);
 }
 
@@ -117,8 +119,10 @@ void Object::translate(const Vec3& d, bool world) {
 
 void Object::rotate(const Vec3& e, bool world) {
   const Quat r = euler(e);
-  if (world) setRotation(r * rotation());
-  else localRot_ = normalize(localRot_ * r);
+  if (world)
+    setRotation(r * rotation());
+  else
+    localRot_ = normalize(localRot_ * r);
 }
 
 void Object::rotateAround(const Vec3& point, const Vec3& axis, float deg) {
@@ -135,7 +139,8 @@ Vec3 Object::transformPoint(const Vec3& p) const {
 Vec3 Object::inverseTransformPoint(const Vec3& p) const {
   const Vec3 inParent = parent_ ? parent_->inverseTransformPoint(p) : p;
   const Vec3 r = inverse(localRot_) * (inParent - localPos_);
-  return Vec3(localScale_.x != 0 ? r.x / localScale_.x : 0, localScale_.y != 0 ? r.y / localScale_.y : 0,
+  return Vec3(localScale_.x != 0 ? r.x / localScale_.x : 0,
+              localScale_.y != 0 ? r.y / localScale_.y : 0,
               localScale_.z != 0 ? r.z / localScale_.z : 0);
 }
 

@@ -14,7 +14,8 @@ int Random::range(int a, int b) {
   const uint64_t span = uint64_t(int64_t(b) - int64_t(a));
   const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
   uint64_t r;
-  do r = engine_(); while (r >= limit);
+  do r = engine_();
+  while (r >= limit);
   return int(int64_t(a) + int64_t(r % span));
 }
 

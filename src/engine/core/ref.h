@@ -19,7 +19,8 @@ struct LiveSlot {
 class AnyRef {
  public:
   AnyRef() = default;
-  AnyRef(void* ptr, const LiveSlot* slot) : ptr_(ptr), slot_(slot), gen_(slot ? slot->generation : 0) {}
+  AnyRef(void* ptr, const LiveSlot* slot)
+      : ptr_(ptr), slot_(slot), gen_(slot ? slot->generation : 0) {}
   /// The raw pointer, or null when empty or when the target was destroyed.
   void* raw() const { return (slot_ && slot_->generation == gen_) ? ptr_ : nullptr; }
   explicit operator bool() const { return raw() != nullptr; }

@@ -14,7 +14,9 @@ class Task {
   struct promise_type {
     float waitSeconds = -1;  ///< >= 0: resume after this much game time
     bool waitFrame = false;  ///< resume next frame
-    Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    Task get_return_object() {
+      return Task(coro::coroutine_handle<promise_type>::from_promise(*this));
+    }
     coro::suspend_always initial_suspend() noexcept { return {}; }
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}

@@ -10,7 +10,8 @@ class FrameTimer {
  public:
   /// fixedStep in seconds (> 0); at most maxSteps steps are run per frame so a long hitch
   /// does not spiral, the rest of the backlog is dropped.
-  explicit FrameTimer(float fixedStep = 0.02f, int maxSteps = 8) : step_(fixedStep), maxSteps_(maxSteps) {}
+  explicit FrameTimer(float fixedStep = 0.02f, int maxSteps = 8)
+      : step_(fixedStep), maxSteps_(maxSteps) {}
   /// Adds dt seconds of scaled time; returns how many fixed steps to run now.
   int advance(float dt);
   /// Fraction of a step left in the accumulator, 0..1, for interpolated rendering.
@@ -27,12 +28,12 @@ class FrameTimer {
 
 /// The clocks of one process. All in seconds; "scaled" clocks follow timeScale.
 struct Time {
-  double time = 0;            ///< game clock: scaled seconds since the process started
-  float deltaTime = 0;        ///< scaled duration of this frame (the fixed step inside FixedUpdate)
+  double time = 0;      ///< game clock: scaled seconds since the process started
+  float deltaTime = 0;  ///< scaled duration of this frame (the fixed step inside FixedUpdate)
   float unscaledDeltaTime = 0;
   float fixedDeltaTime = 0.02f;
-  double fixedTime = 0;       ///< game clock at the last fixed step
-  double realtime = 0;        ///< unscaled seconds since the process started
+  double fixedTime = 0;  ///< game clock at the last fixed step
+  double realtime = 0;   ///< unscaled seconds since the process started
   double timeSinceLevelLoad = 0;
   float timeScale = 1;
   uint64_t frameCount = 0;

@@ -11,7 +11,9 @@ World::World(App* app) : app_(app), registry_(std::make_unique<Registry>()) {
   time_.fixedDeltaTime = timer_.step();
 }
 
-World::~World() { clear(); }
+World::~World() {
+  clear();
+}
 
 void World::clear() {
   if (walking_ > 0) {
@@ -35,8 +37,10 @@ void World::clear() {
 }
 
 void World::logError(const std::string& msg) const {
-  if (logSink_) logSink_(msg);
-  else std::fprintf(stderr, "%s\n", msg.c_str());
+  if (logSink_)
+    logSink_(msg);
+  else
+    std::fprintf(stderr, "%s\n", msg.c_str());
 }
 
 Object* World::create(std::string name, Object* parent) {
@@ -87,12 +91,16 @@ Component* World::attach(Object& o, std::unique_ptr<Component> c, const ClassInf
   gui_.push_back(raw);
   // Added to an object on its way out (by an OnDestroy): it goes with the object, unwoken.
   if (o.destroying_) return raw;
-  if (constructDepth_ > 0) constructed_.push_back(raw);
-  else if (o.activeInHierarchy_) wake(*raw);
+  if (constructDepth_ > 0)
+    constructed_.push_back(raw);
+  else if (o.activeInHierarchy_)
+    wake(*raw);
   return raw;
 }
 
-void World::beginConstruct() { ++constructDepth_; }
+void World::beginConstruct() {
+  ++constructDepth_;
+}
 
 void World::endConstruct() {
   GZ_ASSERT(constructDepth_ > 0, "endConstruct without beginConstruct");
@@ -103,7 +111,8 @@ void World::endConstruct() {
   // is freed meanwhile (destroys wait), so the pointers stay good.
   ++walking_;
   for (Component* c : made) {
-    if (!c || c->state_.destroyed || c->object_->destroying_ || !c->object_->activeInHierarchy_) continue;
+    if (!c || c->state_.destroyed || c->object_->destroying_ || !c->object_->activeInHierarchy_)
+      continue;
     wake(*c);
   }
   --walking_;
@@ -142,8 +151,10 @@ void World::onActivated(Object& o) {
   if (constructDepth_ > 0) return;  // endConstruct wakes it
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (!c.state_.awoken) wake(c);
-    else if (c.enabled_) enableComponent(c);
+    if (!c.state_.awoken)
+      wake(c);
+    else if (c.enabled_)
+      enableComponent(c);
   }
 }
 
@@ -489,8 +500,10 @@ void World::stopCoroutines(Component& c) {
   for (auto& r : coroutines_)
     if (r.h && r.owner.get() == &c) {
       // A coroutine that stops itself (its owner deactivated mid-step) is freed after it yields.
-      if (r.h == resuming_) resumingCancelled_ = true;
-      else r.h.destroy();
+      if (r.h == resuming_)
+        resumingCancelled_ = true;
+      else
+        r.h.destroy();
       r.h = {};
     }
 }
@@ -524,9 +537,9 @@ void World::runCoroutines() {
     again.due = h.promise().waitSeconds >= 0 ? time_.time + h.promise().waitSeconds : 0.0;
     again.frame = time_.frameCount + 1;
   }
-  coroutines_.erase(std::remove_if(coroutines_.begin(), coroutines_.end(),
-                                   [](const Running& r) { return !r.h; }),
-                    coroutines_.end());
+  coroutines_.erase(
+      std::remove_if(coroutines_.begin(), coroutines_.end(), [](const Running& r) { return !r.h; }),
+      coroutines_.end());
 }
 
 }  // namespace gz

@@ -2,8 +2,12 @@
 
 namespace gz {
 
-bool Input::key(std::string_view name) const { return held_.count(std::string(name)) != 0; }
-bool Input::keyDown(std::string_view name) const { return pressed_.count(std::string(name)) != 0; }
+bool Input::key(std::string_view name) const {
+  return held_.count(std::string(name)) != 0;
+}
+bool Input::keyDown(std::string_view name) const {
+  return pressed_.count(std::string(name)) != 0;
+}
 
 void Input::setKey(std::string_view name, bool down) {
   std::string k(name);

@@ -121,8 +121,8 @@ Quat slerp(const Quat& a, const Quat& bIn, float t) {
   const float s = std::sin(theta);
   const float wa = std::sin((1 - t) * theta) / s;
   const float wb = std::sin(t * theta) / s;
-  return normalize(quat(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                        a.w * wa + b.w * wb));
+  return normalize(
+      quat(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb));
 }
 
 Quat lerp(const Quat& a, const Quat& b, float t) {
@@ -182,7 +182,9 @@ float angleBetween(const Vec3& a, const Vec3& b) {
   return std::acos(clamp(dot(a, b) / denom, -1.0f, 1.0f)) * kRad2Deg;
 }
 
-float repeat(float t, float length) { return clamp(t - std::floor(t / length) * length, 0.0f, length); }
+float repeat(float t, float length) {
+  return clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 
 float deltaAngle(float current, float target) {
   float d = repeat(target - current, 360.0f);

@@ -10,11 +10,21 @@ static std::string jsonEscape(const std::string& s) {
   out.reserve(s.size() + 2);
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -58,7 +68,9 @@ long daysFromCivil(const Date& d) {
   return era * 146097 + long(doe) - 719468 + 719162;
 }
 
-static bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+static bool isLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 bool parseDate(const std::string& text, Date& out) {
   // Exactly "dddd/dd/dd" (or with '-'): the app writes its dates that way.
@@ -68,7 +80,8 @@ bool parseDate(const std::string& text, Date& out) {
   int y = 0, m = 0, d = 0;
   char s1 = 0, s2 = 0;
   int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%n", &y, &s1, &m, &s2, &d, &consumed) != 5) return false;
+  if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%n", &y, &s1, &m, &s2, &d, &consumed) != 5)
+    return false;
   if (size_t(consumed) != text.size() || s1 != s2 || (s1 != '/' && s1 != '-')) return false;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1 || m < 1 || m > 12 || d < 1) return false;
@@ -100,11 +113,16 @@ Date Clock::today() const {
 
 const char* orientationName(Orientation o) {
   switch (o) {
-    case Orientation::Portrait: return "Portrait";
-    case Orientation::LandscapeLeft: return "LandscapeLeft";
-    case Orientation::LandscapeRight: return "LandscapeRight";
-    case Orientation::PortraitUpsideDown: return "PortraitUpsideDown";
-    case Orientation::AutoRotation: return "AutoRotation";
+    case Orientation::Portrait:
+      return "Portrait";
+    case Orientation::LandscapeLeft:
+      return "LandscapeLeft";
+    case Orientation::LandscapeRight:
+      return "LandscapeRight";
+    case Orientation::PortraitUpsideDown:
+      return "PortraitUpsideDown";
+    case Orientation::AutoRotation:
+      return "AutoRotation";
   }
   return "Portrait";
 }
@@ -124,7 +142,8 @@ int Screen::effectiveHeight() const {
 }
 
 bool Application::openUrl(const std::string& uri) {
-  const bool ok = opener ? opener(uri) : (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0);
+  const bool ok =
+      opener ? opener(uri) : (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0);
   if (ok) opened_.push_back(uri);
   return ok;
 }
@@ -139,7 +158,8 @@ bool Analytics::open(const std::string& path) {
   return file_ != nullptr || path.empty();
 }
 
-void Analytics::logEvent(const std::string& name, const std::string& param, const std::string& value) {
+void Analytics::logEvent(const std::string& name, const std::string& param,
+                         const std::string& value) {
   events_.push_back({name, param, value});
   if (!file_) return;
   std::fprintf(file_, "{\"event\":\"%s\",\"params\":{\"%s\":\"%s\"}}\n", jsonEscape(name).c_str(),
@@ -152,7 +172,9 @@ void Push::onTokenReceived(TokenHandler h) {
   tokenHandlers_.push_back(std::move(h));
 }
 
-void Push::onMessageReceived(MessageHandler h) { messageHandlers_.push_back(std::move(h)); }
+void Push::onMessageReceived(MessageHandler h) {
+  messageHandlers_.push_back(std::move(h));
+}
 
 void Push::clearSubscribers() {
   tokenHandlers_.clear();

@@ -52,7 +52,13 @@ class Clock {
   bool hasOverride_ = false;
 };
 
-enum class Orientation { Portrait, LandscapeLeft, LandscapeRight, PortraitUpsideDown, AutoRotation };
+enum class Orientation {
+  Portrait,
+  LandscapeLeft,
+  LandscapeRight,
+  PortraitUpsideDown,
+  AutoRotation
+};
 const char* orientationName(Orientation o);
 
 /// Screen settings gameplay sets; the window front end follows them.

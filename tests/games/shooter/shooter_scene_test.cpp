@@ -164,7 +164,7 @@ TEST_P(ShooterScene, APersonScoresLosesContinuesWithShotGemsAndGoesHome) {
   // Reported as the shooter's slot at the start, and by the game object's name at the end.
   std::vector<std::string> events;
   for (const auto& e : app->analytics().events()) events.push_back(e.name + ":" + e.value);
-  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Kelmit", "level_end:Game"}));
+  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Tavelo", "level_end:Game"}));
   EXPECT_LE(s.mostEnemies, 20);
   EXPECT_LE(s.mostBullets, 20);
   EXPECT_GE(s.mostBullets, 20) << "the gun filled its pool";

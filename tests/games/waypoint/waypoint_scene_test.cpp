@@ -127,7 +127,7 @@ TEST_P(WaypointScene, APersonWalksKillsLosesContinuesWithPickedGemsAndGoesHome) 
   EXPECT_EQ(g.app->screen().orientation, Orientation::Portrait);
   std::vector<std::string> events;
   for (const auto& e : g.app->analytics().events()) events.push_back(e.name + ":" + e.value);
-  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Lumeth", "level_end:Game"}));
+  EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Bristo", "level_end:Game"}));
   EXPECT_EQ(s.mostBullets, GEightPlayerController::kBulletPool) << "the gun filled its pool";
   if (std::string(GetParam()) == "8.1") {
     EXPECT_TRUE(s.flatMaskShown);

@@ -744,7 +744,8 @@ void GlRenderer::drawStereoIcons() {
   const StereoIcons ic = stereoIcons(w_, h_);
   Plane2D pl;
   const Color white{1, 1, 1, 0.92f}, shade{0, 0, 0, 0.45f};
-  overlayBatch_.rect(pl, ic.divider.x, ic.divider.y, ic.divider.z, ic.divider.w, 0, Color{1, 1, 1, 0.6f});
+  overlayBatch_.rect(pl, ic.divider.x, ic.divider.y, ic.divider.z, ic.divider.w, 0,
+                     Color{1, 1, 1, 0.6f});
   // Gear: a ring of teeth around a disc with a hole.
   const Vec4& g = ic.gear;
   const float cx = g.x + g.z * 0.5f, cy = g.y + g.w * 0.5f, r = g.z * 0.5f;
@@ -755,15 +756,18 @@ void GlRenderer::drawStereoIcons() {
     overlayBatch_.rect(pl, tx - t, ty - t, 2 * t, 2 * t, t * 0.3f, white);
   }
   overlayBatch_.rect(pl, cx - r * 0.62f, cy - r * 0.62f, r * 1.24f, r * 1.24f, r * 0.62f, white);
-  overlayBatch_.rect(pl, cx - r * 0.26f, cy - r * 0.26f, r * 0.52f, r * 0.52f, r * 0.26f, Color{0.1f, 0.1f, 0.1f, 1});
+  overlayBatch_.rect(pl, cx - r * 0.26f, cy - r * 0.26f, r * 0.52f, r * 0.52f, r * 0.26f,
+                     Color{0.1f, 0.1f, 0.1f, 1});
   // Close: two diagonals of small squares.
   const Vec4& c = ic.close;
   overlayBatch_.rect(pl, c.x - 2, c.y - 2, c.z + 4, c.w + 4, c.z * 0.5f + 2, shade);
   const float dot = c.z * 0.13f;
   for (int i = 0; i <= 8; ++i) {
     const float k = 0.18f + 0.64f * float(i) / 8;
-    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * k - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
-    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * (1 - k) - dot, 2 * dot, 2 * dot, dot * 0.4f, white);
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * k - dot, 2 * dot, 2 * dot, dot * 0.4f,
+                       white);
+    overlayBatch_.rect(pl, c.x + c.z * k - dot, c.y + c.w * (1 - k) - dot, 2 * dot, 2 * dot,
+                       dot * 0.4f, white);
   }
 }
 
@@ -789,8 +793,10 @@ void GlRenderer::render() {
   drawnViewports_.clear();
   const Camera* stereoCam = StereoView::of(app_).enabled ? Camera::main(app_) : nullptr;
   for (Camera* c : cameras_) {
-    if (c == stereoCam) drawStereo(*c);
-    else drawCamera(*c);
+    if (c == stereoCam)
+      drawStereo(*c);
+    else
+      drawCamera(*c);
     glFlush();  // lets a software rasteriser's threads start on this view while the next is set up
   }
 
@@ -800,7 +806,9 @@ void GlRenderer::render() {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   overlayBatch_.clear();
-  painter_.paintOverlay(w_, h_, overlayBatch_);
+  // Screen-space canvases cannot be seen through the lenses: while the kit draws both eyes,
+  // only its own marks go over them (the games put what must be read into the world).
+  if (!stereoCam) painter_.paintOverlay(w_, h_, overlayBatch_);
   if (stereoCam) drawStereoIcons();
   drawFrontEnd();
   drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));

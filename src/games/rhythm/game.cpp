@@ -1,0 +1,228 @@
+#include "games/rhythm/game.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "games/rhythm/kelmit.h"
+
+namespace gz {
+
+namespace {
+
+void show(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+
+// Clips are made on first use; making them at scene start keeps that out of play.
+void preload(App& app, const std::vector<ClipRef>& clips) {
+  for (const ClipRef& c : clips)
+    if (!c.empty()) AudioClips::of(app).get(app, c.name);
+}
+
+// Shows o and every hidden object under it for a moment, then hides them again.
+void warmUp(Object& o) {
+  std::vector<Object*> hidden;
+  std::vector<Object*> stack{&o};
+  while (!stack.empty()) {
+    Object* p = stack.back();
+    stack.pop_back();
+    if (!p->activeSelf()) hidden.push_back(p);
+    for (Object* c : p->children()) stack.push_back(c);
+  }
+  for (Object* h : hidden) h->setActive(true);
+  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) (*it)->setActive(false);
+}
+
+}  // namespace
+
+// --- GThreeGameController ---
+
+void GThreeGameController::Awake() {
+  preload(app(), Musics);
+}
+
+void GThreeGameController::Start() {
+  GMC::Start();
+  // The menus' labels, renderers and colliders register themselves the first time they are
+  // shown, and the delayed-call list grows with its first entry: do both now, not in play.
+  for (const Ref<Object>* menu : {&MainMenu, &GameOverMenu, &Tutorial})
+    if (Object* o = menu->get()) warmUp(*o);
+  invoke("StopTutorial", 0);
+}
+
+void GThreeGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+}
+
+void GThreeGameController::StartGame() {
+  if (StarGamePlay) return;
+  show(Pointer, true);
+  show(PointViewer, true);
+  show(MainMenu, true);
+}
+
+void GThreeGameController::StartGameButton(bool resume) {
+  if (resume) {
+    if (GetGem() < kContinuePrice) return;
+    CutGem(kContinuePrice);
+  }
+  show(Tutorial, true);
+  invoke("StopTutorial", kTutorialSeconds);
+  StarGamePlay = true;
+  show(MainMenu, false);
+  show(GameOverMenu, false);
+  KelmitSpawner* spawner = Spawner.get();
+  if (spawner) {
+    if (!resume) spawner->RestartRamp();
+    spawner->StartMoving();
+    spawner->AllowSpawm = true;
+  }
+  GThreePlayerController* pc = PLC.get();
+  if (pc) pc->SetCommand(true, resume);
+  if (pc && pc->IsSound) playMusic();
+}
+
+void GThreeGameController::playMusic() {
+  const int loops = std::min(int(Musics.size()), kLoops);
+  AudioSource* source = MusicSource.get();
+  if (loops == 0 || !source) return;
+  const int pick = app().random().range(0, loops);
+  source->clip = Musics[size_t(pick)].name;
+  source->play();
+  if (KelmitSpawner* s = Spawner.get(); s && size_t(pick) < MusicBeats.size())
+    s->FollowBeat(MusicBeats[size_t(pick)]);
+}
+
+void GThreeGameController::ExitButton() {
+  GoHomeScene();
+}
+
+void GThreeGameController::StopTutorial() {
+  show(Tutorial, false);
+}
+
+void GThreeGameController::reflect(ClassBuilder<GThreeGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
+              Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
+              StopTutorial)
+}
+
+// --- GThreePlayerController ---
+
+void GThreePlayerController::Awake() {
+  InitializeVrCam();
+  IsSound = GetSoundSetting();
+  HighScore = app().prefs().getInt(HIGH_SCORE);
+  preload(app(), SoundClips);
+  for (const Ref<TextMesh>& v : ScoreViews)
+    if (TextMesh* t = v.get()) t->text.reserve(16);
+}
+
+void GThreePlayerController::Update() {
+  Object& o = object();
+  if (MoveCommand) {
+    const float a = app().input().acceleration.x;
+    Vec3 p = o.position();
+    p.x = clamp(p.x + a * Speed * world().time().deltaTime, MoveRange.x, MoveRange.y);
+    o.setPosition(p);
+  }
+  if (isFlatVariant(app()) && app().input().key("escape"))
+    if (GMC* gmc = Gmc.get()) gmc->GoHomeScene();
+}
+
+void GThreePlayerController::OnTriggerEnter(Collider& other) {
+  Object& box = other.object();
+  if (box.compareTag("red")) {
+    slice(box, 0);
+  } else if (box.compareTag("blue")) {
+    slice(box, 1);
+  } else if (box.compareTag("enemy")) {
+    hitBlack();
+  } else if (box.compareTag("gem")) {
+    if (GMC* gmc = Gmc.get()) gmc->UpdateGem();
+    if (AudioSource* s = GemSoundSource.get(); s && IsSound) s->play();
+  }
+}
+
+void GThreePlayerController::slice(Object& box, int look) {
+  if (ParticleSystem* b = BlastEffect.get()) {
+    if (size_t(look) < BlastMats.size()) b->material = BlastMats[size_t(look)];
+    b->emit(kBlastParticles);
+  }
+  Score += 1;
+  showScore();
+  box.setActive(false);
+  if (ParticleSystem* p = Plus.get()) p->emit(1);
+  if (IsSound) playClip(kSliceClip);
+}
+
+void GThreePlayerController::hitBlack() {
+  if (IsSound) playClip(kBlackClip);
+  if (ParticleSystem* b = BlastEffect.get()) {
+    if (BlastMats.size() > 2) b->material = BlastMats[2];
+    b->emit(kBlastParticles);
+  }
+  KelmitSpawner* spawner = Spawner.get();
+  if (spawner) spawner->Reset();
+  // An equal score leaves the stored best alone.
+  if (Score > HighScore) {
+    HighScore = Score;
+    app().prefs().setInt(HIGH_SCORE, HighScore);
+    app().prefs().flush();
+  }
+  show(GameOverMenu, true);
+  if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
+  if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
+  show(Pointer, true);
+  show(PointViewer, true);
+  if (spawner) spawner->object().setActive(false);
+}
+
+void GThreePlayerController::playClip(int slot) {
+  AudioSource* s = SliceSoundSource.get();
+  if (!s || size_t(slot) >= SoundClips.size()) return;
+  s->clip = SoundClips[size_t(slot)].name;
+  s->play();
+}
+
+void GThreePlayerController::SetCommand(bool command, bool resume) {
+  MoveCommand = command;
+  show(Pointer, false);
+  show(PointViewer, false);
+  if (!resume) Score = 0;
+  showScore();
+  if (KelmitSpawner* s = Spawner.get()) s->object().setActive(true);
+}
+
+void GThreePlayerController::ScoreDown(int down_ammount) {
+  Score = std::max(Score - down_ammount, 0);
+  showScore();
+}
+
+void GThreePlayerController::showScore() {
+  scoreText_ = std::to_string(Score);
+  for (const Ref<TextMesh>& v : ScoreViews)
+    if (TextMesh* t = v.get()) t->text = scoreText_;
+}
+
+void GThreePlayerController::reflect(ClassBuilder<GThreePlayerController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, GameOverMenu, GameOverScore, GameOverHighScore,
+              SliceSoundSource, GemSoundSource, SoundClips, Pointer, PointViewer, BlastEffect,
+              BlastMats, ScoreViews, Plus, Speed, MoveRange, MoveCommand, Score, HighScore, IsSound,
+              ScoreDown)
+}
+
+void registerRhythmComponents(Registry& r) {
+  r.add<KelmitSpawner>();
+  r.add<KelmitMover>();
+  r.add<BeatScoreCutter>();
+  r.add<GThreeGemSpawner>();
+  r.add<GThreeGameController>();
+  r.add<GThreePlayerController>();
+}
+
+}  // namespace gz

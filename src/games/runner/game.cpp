@@ -1,0 +1,96 @@
+#include "games/runner/game.h"
+
+#include "engine/app.h"
+#include "games/runner/player.h"
+#include "games/runner/spawner.h"
+
+namespace gz {
+
+void GSevenGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+  // The spawner and the panels wake with the scene (the spawner fills its pools then), so
+  // that showing them later costs nothing; the spawner runs only during a run.
+  if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
+  if (Object* m = MainMenu.get()) m->setActive(false);
+  // The delayed-call queue grows on its first call: let that happen now, not in a run.
+  invoke("StopTutorial", kTutorialSeconds);
+  cancelInvoke("StopTutorial");
+}
+
+void GSevenGameController::StartGame() {
+  // The tutorial's lines stand beside the countdown, then wait for the first run.
+  if (Object* t = Tutorial.get()) t->setActive(false);
+  if (StarGamePlay) return;
+  if (Object* p = Pointer.get()) p->setActive(true);
+  if (Object* p = PointViewer.get()) p->setActive(true);
+  if (Object* m = MainMenu.get()) m->setActive(true);
+}
+
+void GSevenGameController::run() {
+  StarGamePlay = true;
+  if (Object* m = MainMenu.get()) m->setActive(false);
+  if (Object* m = GameOverMenu.get()) m->setActive(false);
+  if (GSevenSpawner* s = Spawner.get()) {
+    s->StartMoving();
+    s->AllowSpawm = true;
+  }
+}
+
+void GSevenGameController::StartGameButton() {
+  if (Object* t = Tutorial.get()) t->setActive(true);
+  invoke("StopTutorial", kTutorialSeconds);
+  run();
+  GSevenPlayerController* pc = PLC.get();
+  if (pc) {
+    pc->Score = 0;
+    pc->ScoreKeeper = 0;
+    pc->SetCommand(true);
+  }
+  if (Animation* a = FanceAnimator.get()) a->setEnabled(true);
+}
+
+void GSevenGameController::ResumeGameButton() {
+  if (Gems - 420 < kContinuePrice) return;
+  CutGem(kContinuePrice);
+  run();
+  if (GSevenPlayerController* pc = PLC.get()) pc->SetCommand(true);
+  if (Animation* a = FanceAnimator.get()) a->setEnabled(true);
+}
+
+void GSevenGameController::ExitButton() {
+  GoHomeScene();
+}
+
+void GSevenGameController::StopTutorial() {
+  if (Object* t = Tutorial.get()) t->setActive(false);
+}
+
+void GSevenGemLabel::Update() {
+  const GMC* gmc = Gmc.get();
+  TextMesh* label = object().get<TextMesh>();
+  if (!gmc || !label) return;
+  const int gems = gmc->Gems - 420;
+  if (!first_ && gems == shown_) return;
+  first_ = false;
+  shown_ = gems;
+  label->text = std::to_string(gems);
+}
+
+void GSevenGameController::reflect(ClassBuilder<GSevenGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, FanceAnimator,
+              Pointer, PointViewer, StarGamePlay, StartGameButton, ResumeGameButton, ExitButton,
+              StopTutorial)
+}
+
+void registerRunnerComponents(Registry& r) {
+  r.add<GSevenGameController>();
+  r.add<GSevenPlayerController>();
+  r.add<GSevenSpawner>();
+  r.add<GSevenMover>();
+  r.add<GSevenPace>();
+  r.add<GSevenSpin>();
+  r.add<GSevenGemLabel>();
+}
+
+}  // namespace gz

@@ -1,0 +1,174 @@
+#include "games/stage/game.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "games/stage/player.h"
+#include "games/stage/stage.h"
+#include "vr/card_board_loader.h"
+#include "vr/plc.h"
+
+namespace gz {
+
+namespace {
+
+void show(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+
+using Column = std::vector<Ref<GameSixCellController>>;
+
+void place(const Column& col, float x) {
+  for (size_t r = 0; r < col.size(); ++r)
+    if (GameSixCellController* cell = col[r].get())
+      cell->object().setPosition(Vec3(x, 0, GSixGameController::kCellPitch * float(r)));
+}
+
+void reset(const Ref<GameSixCellController>& cell) {
+  if (GameSixCellController* c = cell.get()) c->ResetCell();
+}
+
+}  // namespace
+
+GSixPlayerController* GSixGameController::player() const {
+  Object* p = Player.get();
+  return p ? p->get<GSixPlayerController>() : nullptr;
+}
+
+void GSixGameController::Start() {
+  // Every panel wakes once as the scene starts, so the engine's lists reach their size now and
+  // showing a panel in play allocates nothing.
+  for (const Ref<Object>* panel : {&Menu, &GameOverMenu, &Tutorial})
+    if (Object* p = panel->get(); p && !p->activeSelf()) {
+      p->setActive(true);
+      p->setActive(false);
+    }
+  // The same for the delayed-call list: the tutorial is hidden already, so this changes nothing.
+  invoke("StopTutorial", 0);
+}
+
+void GSixGameController::Update() {
+  const float dt = world().time().deltaTime;
+  c += 1;
+  f += dt;
+  if (f >= 1) {
+    if (TextMesh* t = fps.get()) t->text = std::to_string(c);
+    c = 0;
+    f = 0;
+  }
+  if (ShowStartTimer) countdown(dt);
+}
+
+void GSixGameController::countdown(float dt) {
+  StartTimer -= dt;
+  const float t = StartTimer;
+  if (t > 0) {
+    const char* digit = t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : "1";
+    if (TextMesh* v = StartTimerView.get()) v->text = digit;
+    if (t <= 1) show(BlackCover, true);
+    return;
+  }
+  // However long the last frame was, the countdown ends here.
+  if (TextMesh* v = StartTimerView.get()) v->text = "0";
+  show(Menu, true);
+  show(Pointer, true);
+  ShowStartTimer = false;
+  show(WaitingScreen, false);
+  if (isFlatVariant(app())) show(Mask, true);
+  if (GyroController* g = GYC.get()) g->ResetGyro();
+  if (!isFlatVariant(app()))
+    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);
+}
+
+void GSixGameController::StartGame() {
+  show(Tutorial, true);
+  invoke("StopTutorial", 2);
+  if (GSixPlayerController* pc = player()) pc->StartGame(false);
+  show(Pointer, false);
+  show(Menu, false);
+  show(GameOverMenu, false);
+}
+
+void GSixGameController::StopTutorial() {
+  show(Tutorial, false);
+}
+
+void GSixGameController::GameOver() {
+  show(Pointer, true);
+  show(GameOverMenu, true);
+}
+
+void GSixGameController::ResumeGame() {
+  Prefs& prefs = app().prefs();
+  if (prefs.getInt(GEMS) - saved::kGemOffset < kContinuePrice) return;
+  GSixPlayerController* pc = player();
+  if (!pc) return;
+  pc->StartGame(true);
+  show(Pointer, false);
+  show(Menu, false);
+  show(GameOverMenu, false);
+  pc->gems -= kContinuePrice;
+  prefs.setInt(GEMS, pc->gems);
+  prefs.flush();
+  if (TextMesh* t = GemViewer.get()) t->text = std::to_string(pc->gems - saved::kGemOffset);
+}
+
+void GSixGameController::ReLoadGame() {
+  app().scenes().reload();
+}
+
+void GSixGameController::GoHomeScene() {
+  if (!isFlatVariant(app()))
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
+  app().screen().orientation = Orientation::Portrait;
+  app().scenes().load("Home");
+}
+
+bool GSixGameController::gridComplete() const {
+  return LeftBlocks.size() == 3 && MiddleBlocks.size() == 3 && RightBlocks.size() == 3;
+}
+
+void GSixGameController::ReArrangeStage(int i) {
+  if (i < -1 || i > 1 || !gridComplete()) return;
+  const float x = kCellPitch;
+  // Moves only: references are rotated and swapped in place, nothing is allocated.
+  if (i == 0) {
+    // Rows shift back in every column; the row that fell behind goes ahead, re-laid.
+    for (Column* col : {&MiddleBlocks, &LeftBlocks, &RightBlocks})
+      std::rotate(col->begin(), col->begin() + 1, col->end());
+  } else if (i == 1) {
+    std::swap(LeftBlocks, MiddleBlocks);   // left: the old middle
+    std::swap(MiddleBlocks, RightBlocks);  // middle: the old right; right: the old left
+  } else {
+    std::swap(MiddleBlocks, RightBlocks);  // right: the old middle
+    std::swap(LeftBlocks, MiddleBlocks);   // left: the old right; middle: the old left
+  }
+  place(MiddleBlocks, 0);
+  place(LeftBlocks, -x);
+  place(RightBlocks, x);
+  if (i == 0) {
+    for (Column* col : {&MiddleBlocks, &LeftBlocks, &RightBlocks}) reset((*col)[2]);
+    return;
+  }
+  for (const Ref<GameSixCellController>& cell : i == 1 ? RightBlocks : LeftBlocks) reset(cell);
+}
+
+void registerStageComponents(Registry& r) {
+  r.add<GameSixCellController>();
+  r.add<six_worker>();
+  r.add<GSixPlayerController>();
+  r.add<GSixGameController>();
+}
+
+void GSixGameController::reflect(ClassBuilder<GSixGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, LeftBlocks, MiddleBlocks, RightBlocks, GYC, Loader, Tutorial,
+              Player, Pointer, Menu, GameOverMenu, WaitingScreen, Mask, BlackCover, StartTimerView,
+              GemViewer, fps, ShowStartTimer, StartTimer, c, f, StartGame, ResumeGame, ReLoadGame,
+              GoHomeScene, GameOver, StopTutorial, ReArrangeStage)
+}
+
+}  // namespace gz

@@ -1,0 +1,49 @@
+// Rhythm box tests load the real scene files headless, seeded, on a store in a scratch folder,
+// and reach the game's components by their scene paths.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/framework_fixture.h"
+#include "games/rhythm/game.h"
+#include "games/rhythm/kelmit.h"
+
+namespace gz::test {
+
+class RhythmScene : public FrameworkFixture {
+ protected:
+  static constexpr float kDt = 1.0f / 60;
+
+  App& open(const std::string& scene, uint64_t seed = 7) {
+    app.reset();
+    AppOptions o = dir.appOptions();
+    o.assetDir = repoAssets();
+    o.seed = seed;
+    app = makeApp(o);
+    app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);  // held upright
+    EXPECT_EQ(app->scenes().loadNow(scene), "");
+    return *app;
+  }
+  /// Runs frames until the game clock reaches t.
+  void until(double t) {
+    while (app->time().time < t - 1e-6) app->frame(kDt);
+  }
+  Object* find(const std::string& path) {
+    Object* o = world().find(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o;
+  }
+  bool shown(const std::string& path) {
+    Object* o = find(path);
+    return o && o->activeInHierarchy();
+  }
+  GThreeGameController& game() { return *find("Game")->get<GThreeGameController>(); }
+  GThreePlayerController& player() { return *find("Game/Player")->get<GThreePlayerController>(); }
+  KelmitSpawner& spawner() { return *find("Game/Spawner")->get<KelmitSpawner>(); }
+  KelmitShared& shared() { return KelmitSpawner::shared(*app); }
+  std::string text(const std::string& path) { return find(path)->get<TextMesh>()->text; }
+};
+
+}  // namespace gz::test
