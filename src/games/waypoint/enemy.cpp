@@ -55,16 +55,16 @@ void GEightEnemySpawner::Awake() {
     }
   }
   EnemyQueue.reserve(Enemies.size());
-}
-
-void GEightEnemySpawner::Start() {
+  // While the scene loads, after the ground (earlier in the scene) has woken: the first
+  // frame of play then neither builds the navigation mesh nor wakes an enemy.
   warmUp();
 }
 
 void GEightEnemySpawner::warmUp() {
   // An enemy's animator reads its machine, its clips load, and its colliders and agent
   // register the first time it wakes. Do all that now for every hidden enemy, once the
-  // navigation mesh stands (built while they are hidden, so it is not cut around them).
+  // navigation mesh stands (built while they are hidden, so it is not cut around them;
+  // should more walkable ground wake later, the mesh is built again on first use).
   NavMeshWorld::of(app()).ensureBuilt();
   ClipLibrary& clips = ClipLibrary::of(app());
   for (const Ref<Object>& e : Enemies) {
@@ -146,6 +146,14 @@ void GEightEnemySpawner::reflect(ClassBuilder<GEightEnemySpawner>& builder) {
 
 // ---- enemy ----
 
+void GEightEnemyController::Awake() {
+  object().getAllInChildren(colliders_, true);
+}
+
+void GEightEnemyController::setColliders(bool on) {
+  for (Collider* c : colliders_) c->setEnabled(on);
+}
+
 void GEightEnemyController::setAgent(bool on) {
   if (NavMeshAgent* a = agent.get()) a->setEnabled(on);
   if (!on) chasing_ = Vec3(1e9f);
@@ -165,6 +173,8 @@ void GEightEnemyController::play(AudioSource* s) {
 void GEightEnemyController::Spawn(const Vec3& position, float speed) {
   Alive = true;
   Health = kHealth;
+  atk_position = false;
+  setColliders(true);
   object().setPosition(position);
   if (NavMeshAgent* a = agent.get(); a && a->enabled()) a->warp(position);
   Run(speed);
@@ -257,10 +267,14 @@ void GEightEnemyController::Die() {
   if (GEightEnemySpawner* s = Spawner.get()) s->EnqueEnemy(&object());
 }
 
+void GEightEnemyController::Fallen() {
+  if (!Alive) setColliders(false);
+}
+
 void GEightEnemyController::reflect(ClassBuilder<GEightEnemyController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Player, PC, Spawner, agent, Anim, DeathSound, AttackSound, Attack,
               atk_index, atk_position, Health, Alive, Walk, GoIdle, Damage, EndDamageAnimation,
-              DoAttack, EndofAttackAnimation, TakeDamage, TakeSeriousDamage, Die)
+              DoAttack, EndofAttackAnimation, TakeDamage, TakeSeriousDamage, Die, Fallen)
 }
 
 }  // namespace gz

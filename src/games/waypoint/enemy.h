@@ -62,7 +62,6 @@ class GEightEnemySpawner : public Component {
   Ref<GEightPlayerController> PC;
 
   void Awake() override;
-  void Start() override;
   void Update() override;
   /// Empties the queue, then queues every enemy in list order.
   void ResetSpawner();
@@ -107,6 +106,7 @@ class GEightEnemyController : public Component {
   int Health = kHealth;
   bool Alive = true;
 
+  void Awake() override;
   void Update() override;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
@@ -126,6 +126,9 @@ class GEightEnemyController : public Component {
   /// A weak-point hit: falls, and the first such hit scores.
   void TakeSeriousDamage();
   void Die();
+  /// Called by the death clip as it ends: the body lies where it fell, but no longer stops
+  /// bullets or draws the gaze, and costs the physics world nothing until it is sent again.
+  void Fallen();
 
   using ReflectSelf = GEightEnemyController;
   using ReflectBase = Component;
@@ -136,6 +139,8 @@ class GEightEnemyController : public Component {
   void setAgent(bool on);
   void choose(int state);
   void play(AudioSource* s);
+  void setColliders(bool on);
+  std::vector<Collider*> colliders_;  // its own and its parts', found once
   Vec3 chasing_{1e9f};  // the destination last set, so an unmoved player costs no new path
 };
 

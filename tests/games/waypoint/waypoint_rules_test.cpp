@@ -67,6 +67,24 @@ TEST_F(WaypointRules, OnlyAWeakPointHitKillsAndASecondOneChangesNothing) {
   EXPECT_EQ(sp->EnemyQueue.size(), sp->Enemies.size()) << "queued once";
 }
 
+TEST_F(WaypointRules, AFallenBodyLiesWithoutCollidersUntilItIsSentAgain) {
+  GEightEnemyController* e = sendOne();
+  Collider* head = g->find("Game/Spawner/Enemy0/Model/Head")->get<Collider>();
+  e->TakeSeriousDamage();
+  g->frames(6);
+  EXPECT_TRUE(head->enabled()) << "hittable while it falls";
+  g->runFor(1);  // the death clip's end
+  EXPECT_FALSE(head->enabled());
+  EXPECT_FALSE(g->find("Game/Spawner/Enemy0")->get<Collider>()->enabled());
+  EXPECT_TRUE(g->find("Game/Spawner/Enemy0")->activeSelf()) << "the body stays where it fell";
+  while (sp->EnemyQueue.size() > 1) sp->EnemyQueue.pop();  // it is next in line
+  sp->SpawnEnemy(g->find("Game/Zones/Zone0"), 1);
+  g->frames(1);
+  EXPECT_TRUE(e->Alive);
+  EXPECT_TRUE(head->enabled());
+  EXPECT_TRUE(g->find("Game/Spawner/Enemy0")->get<Collider>()->enabled());
+}
+
 TEST_F(WaypointRules, AWaveOfTenSendsExactlyTenAndTheTenthKillWalksOn) {
   sp->Speed = 0.3f;  // slow walkers: none reaches the player meanwhile
   pc->TargetKill = 10;
