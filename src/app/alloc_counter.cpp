@@ -1,4 +1,7 @@
 // Counts heap allocations so benchmarks can prove steady frames allocate nothing.
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -7,16 +10,39 @@
 
 namespace {
 std::atomic<uint64_t> gAllocs{0};  // process-wide by nature: operator new is
+std::atomic<bool> gTrace{false};
+thread_local bool tInTrace = false;
+
+// Writes the caller's stack to stderr without allocating (backtrace_symbols_fd), so a
+// maintainer can see what allocates in a frame that should not.
+void traceAllocation() {
+  if (!gTrace.load(std::memory_order_relaxed) || tInTrace) return;
+  tInTrace = true;
+  void* frames[16];
+  const int n = backtrace(frames, 16);
+  static const char kHead[] = "--- allocation\n";
+  (void)!write(2, kHead, sizeof kHead - 1);
+  backtrace_symbols_fd(frames, n, 2);
+  tInTrace = false;
 }
+}  // namespace
 
 namespace gz {
 uint64_t allocCount() {
   return gAllocs.load(std::memory_order_relaxed);
 }
+void traceAllocations(bool on) {
+  if (on) {  // backtrace loads its unwinder on first use: do that outside the traced frames
+    void* f[1];
+    backtrace(f, 1);
+  }
+  gTrace.store(on, std::memory_order_relaxed);
+}
 }  // namespace gz
 
 void* operator new(std::size_t n) {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
+  traceAllocation();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }

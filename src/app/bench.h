@@ -26,6 +26,9 @@ void removeBenchScratch(const char* name);
 
 /// Heap allocations made by this process so far (counted by the replaced operator new).
 uint64_t allocCount();
+/// While on, every operator new prints its stack to stderr (GAZEHUB_TRACE_ALLOCS=1 with
+/// `bench scene:NAME` turns it on for the frames that count as steady).
+void traceAllocations(bool on);
 
 /// Times frames calls of frame() (after the caller's warm-up) and counts their allocations.
 template <class F>
