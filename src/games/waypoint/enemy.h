@@ -62,6 +62,7 @@ class GEightEnemySpawner : public Component {
   Ref<GEightPlayerController> PC;
 
   void Awake() override;
+  void Start() override;
   void Update() override;
   /// Empties the queue, then queues every enemy in list order.
   void ResetSpawner();

@@ -31,6 +31,16 @@ void GEightPlayerController::Start() {
     Bullets.prewarm(app());
     warmUpBullets();
   }
+  // The muzzle flash's particles and the walking agent set themselves up the first time
+  // they switch on; do it now rather than at the first shot or the first walk.
+  if (Object* m = MuzzelEffect.get(); m && !m->activeSelf()) {
+    m->setActive(true);
+    m->setActive(false);
+  }
+  if (NavMeshAgent* a = agent.get(); a && !a->enabled()) {
+    a->setEnabled(true);
+    a->setEnabled(false);
+  }
   // Clips load on first play; load the gun's and the hurt flash's now.
   for (const Ref<Animation>& a : {GunAnimation, Flash})
     if (const Animation* anim = a.get(); anim && !anim->clip.empty())
