@@ -183,6 +183,7 @@ void GEightEnemyController::Spawn(const Vec3& position, float speed) {
   Health = kHealth;
   atk_position = false;
   setColliders(true);
+  if (Animator* a = Anim.get()) a->setEnabled(true);
   object().setPosition(position);
   if (NavMeshAgent* a = agent.get(); a && a->enabled()) a->warp(position);
   Run(speed);
@@ -276,7 +277,9 @@ void GEightEnemyController::Die() {
 }
 
 void GEightEnemyController::Fallen() {
-  if (!Alive) setColliders(false);
+  if (Alive) return;
+  setColliders(false);
+  if (Animator* a = Anim.get()) a->setEnabled(false);  // it holds its last pose
 }
 
 void GEightEnemyController::reflect(ClassBuilder<GEightEnemyController>& builder) {

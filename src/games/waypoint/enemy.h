@@ -128,7 +128,8 @@ class GEightEnemyController : public Component {
   void TakeSeriousDamage();
   void Die();
   /// Called by the death clip as it ends: the body lies where it fell, but no longer stops
-  /// bullets or draws the gaze, and costs the physics world nothing until it is sent again.
+  /// bullets or draws the gaze, and costs the physics world and its animator nothing until
+  /// it is sent again.
   void Fallen();
 
   using ReflectSelf = GEightEnemyController;

@@ -77,6 +77,10 @@ TEST_F(WaypointRules, AFallenBodyLiesWithoutCollidersUntilItIsSentAgain) {
   EXPECT_FALSE(head->enabled());
   EXPECT_FALSE(g->find("Game/Spawner/Enemy0")->get<Collider>()->enabled());
   EXPECT_TRUE(g->find("Game/Spawner/Enemy0")->activeSelf()) << "the body stays where it fell";
+  const Quat lying = g->find("Game/Spawner/Enemy0/Model")->localRotation();
+  EXPECT_LT(std::abs(lying.w), 0.8f) << "tipped over by its death clip";
+  g->runFor(1);
+  EXPECT_EQ(g->find("Game/Spawner/Enemy0/Model")->localRotation(), lying) << "and it stays so";
   while (sp->EnemyQueue.size() > 1) sp->EnemyQueue.pop();  // it is next in line
   sp->SpawnEnemy(g->find("Game/Zones/Zone0"), 1);
   g->frames(1);
