@@ -208,13 +208,7 @@ void GEightPlayerController::Update() {
 }
 
 void GEightPlayerController::fire() {
-  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
-  if (muzzles == 0) return;
-  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
-  if (!point) return;
-  // New or reused (the oldest), the bullet fires as the pool switches it on.
-  Bullets.take(app(), point->position(), point->rotation());
-  timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
