@@ -2,6 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/readouts.h"
 #include "hub/all_master.h"
 #include "vr/card_board_loader.h"
 
@@ -114,13 +115,8 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  ++c;
-  f += dt;
-  if (f >= 1) {
-    if (Text* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (Text* t = fps.get()) t->text = std::to_string(frames);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;

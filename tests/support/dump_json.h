@@ -1,22 +1,14 @@
-// Reading what `gazehub run --dump` writes: the file as JSON and one object of it by path.
+// One object of what `gazehub run --dump` writes, found by its path.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
-namespace gz::test {
+#include "support/read_json.h"
 
-/// The file's JSON; a discarded value when it is missing or not JSON.
-inline nlohmann::json readJsonFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return nlohmann::json::parse(ss.str(), nullptr, false);
-}
+namespace gz::test {
 
 /// The dumped object at path; an empty object, and a test failure, when there is none.
 inline const nlohmann::json& dumpedObject(const nlohmann::json& dump, const std::string& path) {

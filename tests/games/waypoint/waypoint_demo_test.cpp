@@ -23,7 +23,7 @@ class WaypointDemo : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WaypointDemo, TheDemoScriptPlaysThroughTheRealScene) {
   TempDir dir;
-  json script = readJsonFile(waypointAssets() + "/demo/" + GetParam() + ".json");
+  json script = readJson(waypointAssets() + "/demo/" + GetParam() + ".json");
   ASSERT_TRUE(script.is_array());
   double lossAt = -1, secondLossAt = -1;
   for (const json& a : script) {
@@ -46,7 +46,7 @@ TEST_P(WaypointDemo, TheDemoScriptPlaysThroughTheRealScene) {
                  waypointAssets() + " --input " + input + " --dump " + dir.file("end.json"));
   ASSERT_EQ(r.code, 0) << r.output;
 
-  const json loss = readJsonFile(dir.file("loss.json"));
+  const json loss = readJson(dir.file("loss.json"));
   ASSERT_TRUE(loss.is_object());
   EXPECT_TRUE(dumpedObject(loss, "Game/GameOver")["activeInHierarchy"].get<bool>());
   const json& first = gunner(loss);
@@ -55,7 +55,7 @@ TEST_P(WaypointDemo, TheDemoScriptPlaysThroughTheRealScene) {
   const int gemsAtLoss = loss["prefs"]["G_2_GMS"]["value"].get<int>() - 420;
   EXPECT_GE(gemsAtLoss, 10) << "gems picked on the path pay the continue";
 
-  const json again = readJsonFile(dir.file("again.json"));
+  const json again = readJson(dir.file("again.json"));
   ASSERT_TRUE(again.is_object());
   EXPECT_TRUE(dumpedObject(again, "Game/GameOver")["activeInHierarchy"].get<bool>());
   const json& second = gunner(again);
@@ -65,7 +65,7 @@ TEST_P(WaypointDemo, TheDemoScriptPlaysThroughTheRealScene) {
   EXPECT_GE(gemsAgain, gemsAtLoss - 10) << "paid 10, then picked more";
   EXPECT_LT(gemsAgain, gemsAtLoss);
 
-  const json end = readJsonFile(dir.file("end.json"));
+  const json end = readJson(dir.file("end.json"));
   ASSERT_TRUE(end.is_object());
   EXPECT_EQ(end["scene"], "Home");
   EXPECT_EQ(end["orientation"], "Portrait");
