@@ -58,8 +58,12 @@ struct WaypointGame {
   GEightEnemyController* enemy(size_t i) {
     return spawner()->Enemies[i]->get<GEightEnemyController>();
   }
+  /// Frames as `gazehub run` plays them: a held look keeps facing its object.
   void frames(int n) {
-    for (int i = 0; i < n; ++i) app->frame(1.0f / 60);
+    for (int i = 0; i < n; ++i) {
+      followLook(*app);
+      app->frame(1.0f / 60);
+    }
   }
   void runFor(double seconds) { frames(int(seconds * 60 + 0.5)); }
   /// Runs the countdown out and starts a game from the main menu's button.
