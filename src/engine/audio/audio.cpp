@@ -204,6 +204,10 @@ void AudioSystem::mix(size_t frames) {
   const Vec3 lp = l ? l->object().position() : Vec3(0);
   const Quat lr = l ? l->object().rotation() : identityQuat();
   for (AudioSource* s : sources_) {
+    // Most sources are quiet most of the time; those cost no placing around the listener.
+    bool sounding = s->playing && s->resolved;
+    for (const AudioSource::Voice& v : s->voices) sounding = sounding || v.clip;
+    if (!sounding) continue;
     float gl = 0, gr = 0;
     if (hearing && !s->mute) {
       float left = 1, right = 1;
@@ -224,7 +228,7 @@ void AudioSystem::mix(size_t frames) {
     if (s->playing && s->resolved) {
       const std::vector<float>& smp = s->resolved->samples;
       if (smp.empty()) s->playing = false;
-      // In runs up to the clip's end, so the inner loop has no wrap test and vectorises.
+      // In runs up to the clip's end, so the inner loop has no wrap test.
       for (size_t i = 0; i < frames && s->playing;) {
         const size_t n = std::min(frames - i, smp.size() - s->pos);
         addSamples(block_.data() + 2 * i, smp.data() + s->pos, n, gl, gr);
