@@ -14,6 +14,8 @@
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/creatures.h"
+#include "world/gadgets.h"
 #include "world/island.h"
 
 namespace gz {
@@ -27,12 +29,14 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerRhythmComponents(r);
+  registerWorldComponents(r);
+  registerWorldCreatures(r);
+  registerWorldGadgets(r);
   registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);
   registerWaypointComponents(r);
-  registerWorldComponents(r);
 }
 
 }  // namespace gz
