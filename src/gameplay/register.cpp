@@ -10,6 +10,7 @@
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "games/walk/game.h"
+#include "games/waypoint/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
@@ -37,6 +38,7 @@ void registerGameComponents(Registry& r) {
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);
+  registerWaypointComponents(r);
 }
 
 }  // namespace gz

@@ -191,7 +191,7 @@ void WenmoorPlayerShooter::Update() {
 }
 
 void WenmoorPlayerShooter::fire() {
-  if (GOneBulletController::fireFrom(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void WenmoorPlayerShooter::ResetGame() {

@@ -90,7 +90,7 @@ void GTenPlayerController::Update() {
 }
 
 void GTenPlayerController::fire() {
-  if (GOneBulletController::fireFrom(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void GTenPlayerController::travel(float dt) {

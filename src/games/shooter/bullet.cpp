@@ -62,17 +62,6 @@ void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::strin
   if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
 }
 
-bool GOneBulletController::fireFrom(App& app, ObjectPool& pool,
-                                    const std::vector<Ref<Object>>& points, int maxMuzzles) {
-  const int muzzles = std::min(int(points.size()), maxMuzzles);
-  if (muzzles <= 0) return false;
-  const Object* point = points[size_t(app.random().range(0, muzzles))].get();
-  if (!point) return false;
-  // The pool switches the bullet on at the muzzle, which fires it, new or reused.
-  pool.take(app, point->position(), point->rotation());
-  return true;
-}
-
 void GOneBulletController::warmUp(ObjectPool& pool) {
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < pool.size(); ++i) {
@@ -101,6 +90,17 @@ void GOneBulletController::hitOnly(App& app, int bulletLayer, uint32_t mask) {
   PhysicsWorld& physics = PhysicsWorld::of(app);
   for (int layer = 0; layer < 32; ++layer)
     if (layer != bulletLayer) physics.setLayerCollision(bulletLayer, layer, (mask >> layer) & 1u);
+}
+
+bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object>>& points,
+                     int muzzles) {
+  const int n = std::min(int(points.size()), muzzles);
+  if (n <= 0) return false;
+  const Object* point = points[size_t(app.random().range(0, n))].get();
+  if (!point) return false;
+  // The bullet fires as the pool switches it on.
+  bullets.take(app, point->position(), point->rotation());
+  return true;
 }
 
 }  // namespace gz

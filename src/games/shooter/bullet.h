@@ -59,10 +59,6 @@ class GOneBulletController : public Component {
   /// the layers of mask: play never instantiates.
   static void fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate, size_t size,
                        uint32_t mask);
-  /// One shot: the pool's next bullet (the oldest once it is full) fires from a muzzle drawn
-  /// among the first maxMuzzles of points. False, and no shot, without a muzzle there.
-  static bool fireFrom(App& app, ObjectPool& pool, const std::vector<Ref<Object>>& points,
-                       int maxMuzzles);
 
   GZ_REFLECT(GOneBulletController, Component, BulletBody, Force, collider, Tail, Effect, Fire, Die)
 
@@ -70,5 +66,11 @@ class GOneBulletController : public Component {
   bool inContact_ = false;       // inside a contact callback
   bool colliderOffDue_ = false;  // take the collider away at the next physics step
 };
+
+/// One shot of a gun: the pool's next bullet (new, or the oldest reused) at one of the first
+/// `muzzles` points, picked at random, with that point's rotation. False (nothing fired) when
+/// there is no such point.
+bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object>>& points,
+                     int muzzles);
 
 }  // namespace gz

@@ -48,7 +48,7 @@ void GOnePlayerController::Update() {
 }
 
 void GOnePlayerController::fire() {
-  if (GOneBulletController::fireFrom(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void GOnePlayerController::DoScore() {
