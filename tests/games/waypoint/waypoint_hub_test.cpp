@@ -2,55 +2,21 @@
 // each choice loads its variant with its flag, the game counts down to its menu, the walk
 // starts and a wave comes; home (the back key when flat, the exit control in the headset)
 // brings back the hub's home page in portrait.
-#include "engine/input/tap.h"
 #include "games/waypoint/waypoint_fixture.h"
+#include "support/hub_launch.h"
 
 namespace gz::test {
 namespace {
 
-struct Way {
-  const char* choice;
-  const char* scene;
-  int sdk;
-};
-
-class WaypointFromHub : public ::testing::TestWithParam<Way> {};
+class WaypointFromHub : public ::testing::TestWithParam<HubWay> {};
 
 TEST_P(WaypointFromHub, TheCardLaunchesTheGameAndHomeReturnsToTheHub) {
-  const Way w = GetParam();
-  TempDir dir;
-  AppOptions o = dir.appOptions();
-  o.assetDir = waypointAssets();
-  o.seed = 1;
-  auto app = makeApp(o);
-  app->prefs().setInt("First_Open", 420);
-  app->prefs().setInt("G_2_GMS", 430);
-  ASSERT_EQ(app->scenes().loadNow("Home"), "");
-  auto frames = [&](int n) {
-    for (int i = 0; i < n; ++i) app->frame(1.0f / 60);
-  };
-  auto shown = [&](const std::string& path) {
-    Object* x = app->world().find(path);
-    return x && x->activeInHierarchy();
-  };
-  auto tap = [&](const std::string& path) {
-    Object* obj = app->world().find(path);
-    EXPECT_TRUE(obj) << path;
-    if (obj)
-      for (auto& c : obj->components())
-        if (auto* t = dynamic_cast<Tappable*>(c.get())) return t->OnTap();
-    return false;
-  };
-  frames(2);
-  ASSERT_EQ(app->scenes().loadNow("Home"), "");  // past the start page of the first hub start
-  frames(30);
-  for (const char* dialog : {"Canvas/DailyBonusDialog", "Canvas/RateDialog"})
-    if (Object* d = app->world().find(dialog)) d->setActive(false);
-  ASSERT_TRUE(tap("Canvas/HomePage/Panels/Games/List/Card8/Play"));
-  ASSERT_TRUE(shown("Canvas/OpenWithDialog"));
-  ASSERT_TRUE(tap(std::string("Canvas/OpenWithDialog/Panel/") + w.choice));
-  for (int i = 0; i < 300 && app->scenes().activeSceneName() == "Home"; ++i) frames(1);
-  ASSERT_EQ(app->scenes().activeSceneName(), w.scene);
+  const HubWay w = GetParam();
+  HubLaunch hub;
+  ASSERT_TRUE(hub.launch("Card8", w));
+  App* app = &hub.app();
+  auto frames = [&](int n) { hub.frames(n); };
+  auto shown = [&](const std::string& path) { return hub.shown(path); };
   EXPECT_EQ(app->screen().orientation, Orientation::LandscapeLeft);
   EXPECT_EQ(isFlatVariant(*app), w.sdk == 1);
   for (int i = 0; i < 60 * 8 && !shown("Game/Menu"); ++i) frames(1);
@@ -88,10 +54,8 @@ TEST_P(WaypointFromHub, TheCardLaunchesTheGameAndHomeReturnsToTheHub) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, WaypointFromHub,
-                         ::testing::Values(Way{"Phone", "8.1", 1}, Way{"Headset", "8", 0}),
-                         [](const ::testing::TestParamInfo<Way>& i) {
-                           return std::string(i.param.sdk ? "Flat" : "Stereo");
-                         });
+                         ::testing::Values(HubWay{"Phone", "8.1", 1}, HubWay{"Headset", "8", 0}),
+                         hubWayName);
 
 }  // namespace
 }  // namespace gz::test
