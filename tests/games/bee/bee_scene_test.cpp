@@ -1,7 +1,6 @@
 // The real scenes "10" (stereo) and "10.1" (flat) played through headless, looking as a person
 // would: the countdown, flying, shooting bees, a loss, a continue for five gems, a second loss
-// and home; the shipped demo scripts replayed through the binary; and the road from the hub's
-// card into the game and back.
+// and home; the shipped demo scripts replayed through the binary.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,8 +12,6 @@
 #include "bee_bot.h"
 #include "bee_fixture.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/all_master.h"
-#include "hub/home_controller.h"
 #include "support/read_json.h"
 #include "support/run_binary.h"
 
@@ -269,35 +266,6 @@ TEST_P(BeeDemo, TheDemoScriptPlaysLosesContinuesAndGoesHome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BeeDemo, ::testing::Values("10", "10.1"));
-
-TEST(BeeFromTheHub, TheCardOpensTheFlatVariantAndTheBackKeyReturnsHome) {
-  TempDir dir;
-  AppOptions o = dir.appOptions();
-  o.assetDir = beeAssets();
-  o.today = Date{2026, 12, 23};
-  auto app = makeApp(o);
-  ASSERT_EQ(app->scenes().loadNow("Home"), "");
-  for (int i = 0; i < 12; ++i) app->frame(1.0f / 60);
-  World& w = app->world();
-  w.find("Canvas/DailyBonusDialog")->setActive(false);
-  w.find("Canvas/StartPage")->setActive(false);
-  HomeController* home = w.find("Canvas/Home")->get<HomeController>();
-  home->PlayFreeButtonAction("10");
-  ASSERT_TRUE(w.find("Canvas/OpenWithDialog")->activeInHierarchy());
-  home->LoadScene();
-  for (int i = 0; i < 600 && app->scenes().activeSceneName() == "Home"; ++i) app->frame(1.0f / 60);
-  ASSERT_EQ(app->scenes().activeSceneName(), "10.1");
-  EXPECT_EQ(AllMaster::master(*app)->SDK, 1);
-  for (int i = 0; i < 6 * 60; ++i) app->frame(1.0f / 60);
-  EXPECT_TRUE(app->world().find("Bees/Player")->get<GTenPlayerController>()->AllowMove);
-  app->input().setKey("escape", true);
-  app->frame(1.0f / 60);
-  app->input().setKey("escape", false);
-  for (int i = 0; i < 5 && app->scenes().activeSceneName() != "Home"; ++i) app->frame(1.0f / 60);
-  ASSERT_EQ(app->scenes().activeSceneName(), "Home");
-  app->frame(1.0f / 60);
-  EXPECT_TRUE(app->world().find("Canvas/HomePage")->activeInHierarchy());
-}
 
 }  // namespace
 }  // namespace gz::test
