@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/bee/register_bee.h"
 #include "games/laps/laps.h"
 #include "games/rhythm/game.h"
 #include "games/runner/game.h"
@@ -28,6 +29,7 @@ void registerGameComponents(Registry& r) {
   registerFrameworkComponents(r);
   registerShooterComponents(r);
   registerVantorComponents(r);
+  registerBeeComponents(r);
   registerRhythmComponents(r);
   registerWorldComponents(r);
   registerWorldCreatures(r);

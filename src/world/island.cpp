@@ -5,6 +5,7 @@
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/render/procedural.h"
+#include "games/shooter/bullet.h"
 #include "games/shooter/fx.h"
 #include "games/shooter/gun.h"
 #include "world/sea.h"
@@ -190,13 +191,7 @@ void WenmoorPlayerShooter::Update() {
 }
 
 void WenmoorPlayerShooter::fire() {
-  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
-  if (muzzles == 0) return;
-  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
-  if (!point) return;
-  // The pool switches the bullet (new or the oldest) on at the muzzle, which fires it.
-  Bullets.take(app(), point->position(), point->rotation());
-  timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void WenmoorPlayerShooter::ResetGame() {

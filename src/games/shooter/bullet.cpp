@@ -54,6 +54,44 @@ void GOneBulletController::OnCollisionEnter(const Collision& c) {
   inContact_ = false;
 }
 
+void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate,
+                                    size_t size, uint32_t mask) {
+  pool.reset(bulletTemplate, size);
+  pool.prewarm(app);
+  warmUp(pool);
+  if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
+}
+
+void GOneBulletController::warmUp(ObjectPool& pool) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < pool.size(); ++i) {
+      Object* b = pool.at(i);
+      GOneBulletController* c = b ? b->get<GOneBulletController>() : nullptr;
+      if (!c) continue;
+      Object* effect = c->Effect.get();
+      if (pass == 0) {
+        // Room in the world's queue of delayed calls for every bullet's pending Die, twice
+        // over, made now: the calls are cancelled at once and only their room stays.
+        c->invoke("Die", 3600);
+        c->invoke("Die", 3600);
+        c->cancelInvoke("Die");
+        c->setEnabled(false);
+        b->setActive(true);
+        if (effect) effect->setActive(true);
+      } else {
+        if (effect) effect->setActive(false);
+        b->setActive(false);
+        c->setEnabled(true);
+      }
+    }
+}
+
+void GOneBulletController::hitOnly(App& app, int bulletLayer, uint32_t mask) {
+  PhysicsWorld& physics = PhysicsWorld::of(app);
+  for (int layer = 0; layer < 32; ++layer)
+    if (layer != bulletLayer) physics.setLayerCollision(bulletLayer, layer, (mask >> layer) & 1u);
+}
+
 bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object>>& points,
                      int muzzles) {
   const int n = std::min(int(points.size()), muzzles);

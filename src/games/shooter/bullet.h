@@ -18,6 +18,7 @@
 // a second each bullet has died before it is fired again.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -45,6 +46,19 @@ class GOneBulletController : public Component {
   void Fire();
   /// Stops the bullet where it is and shows the impact effect.
   void Die();
+
+  // For the guns that pool this bullet.
+  /// Switches every pooled bullet (and its impact effect) on and off once with the bullet's own
+  /// switch held off, so that bodies, colliders, effects and the delayed calls' queue take
+  /// their room now, not in play, and no bullet fires.
+  static void warmUp(ObjectPool& pool);
+  /// Bullets on bulletLayer meet only the layers of mask, so a burst never fills a gaze button
+  /// or knocks the pointer about.
+  static void hitOnly(App& app, int bulletLayer, uint32_t mask);
+  /// A gun's whole pool made now from bulletTemplate, switched off and warmed up, meeting only
+  /// the layers of mask: play never instantiates.
+  static void fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate, size_t size,
+                       uint32_t mask);
 
   GZ_REFLECT(GOneBulletController, Component, BulletBody, Force, collider, Tail, Effect, Fire, Die)
 

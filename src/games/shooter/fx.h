@@ -2,6 +2,7 @@
 // with the head.
 #pragma once
 
+#include "engine/anim/anim.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"

@@ -19,42 +19,7 @@ void GOnePlayerController::Awake() {
 }
 
 void GOnePlayerController::Start() {
-  // All twenty bullets are made now, switched off, so that play never instantiates.
-  Bullets.reset(Bullet, kBulletPool);
-  Bullets.prewarm(app());
-  warmUp();
-  if (const Object* b = Bullets.at(0)) keepBulletsToTargets(b->layer());
-}
-
-void GOnePlayerController::warmUp() {
-  // A bullet's body, collider, trail and impact effect register themselves the first time they
-  // are switched on. Do that now for all twenty at once (so the engine's lists grow to their
-  // size here, not in play), with each bullet's own switch held off so it does not fire.
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < Bullets.size(); ++i) {
-      Object* b = Bullets.at(i);
-      GOneBulletController* c = b ? b->get<GOneBulletController>() : nullptr;
-      if (!c) continue;
-      Object* effect = c->Effect.get();
-      if (pass == 0) {
-        c->setEnabled(false);
-        b->setActive(true);
-        if (effect) effect->setActive(true);
-      } else {
-        if (effect) effect->setActive(false);
-        b->setActive(false);
-        c->setEnabled(true);
-      }
-    }
-}
-
-void GOnePlayerController::keepBulletsToTargets(int bulletLayer) {
-  // Bullets meet only what the gaze may aim at, so a burst never fills a gaze button or
-  // knocks the pointer about.
-  PhysicsWorld& physics = PhysicsWorld::of(app());
-  for (int layer = 0; layer < 32; ++layer)
-    if (layer != bulletLayer)
-      physics.setLayerCollision(bulletLayer, layer, (uint32_t(mask) >> layer) & 1u);
+  GOneBulletController::fillPool(app(), Bullets, Bullet, kBulletPool, uint32_t(mask));
 }
 
 void GOnePlayerController::FixedUpdate() {

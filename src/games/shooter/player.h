@@ -67,8 +67,6 @@ class GOnePlayerController : public PLC {
  private:
   void aim(bool hit, const Vec3& point);
   void fire();
-  void keepBulletsToTargets(int bulletLayer);
-  void warmUp();
 };
 
 }  // namespace gz

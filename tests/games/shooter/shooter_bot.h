@@ -1,20 +1,18 @@
 // A player for the real shooter scenes: it looks as a person would (the start button, then
 // the flyer nearest to it, along the line from its portal, and the gems when no flyer is
 // close), gets distracted on cue, and picks the game-over buttons. Every turn of its head is
-// an input-file "look" action, applied through the same code as `gazehub run --input`, and
-// recorded, so that a run of the bot is also a demo script for that scene.
+// recorded input (support/recorded_input.h), so that a run of the bot is also a demo script
+// for that scene.
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "app/input_script.h"
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
+#include "support/recorded_input.h"
 
 namespace gz::test {
 
@@ -23,34 +21,11 @@ class ShooterBot {
   static constexpr int kSpawnPoints = 7;
   static constexpr const char* kAway = "Game/Arena/Rocks/Rock11";  // behind the player
 
-  explicit ShooterBot(App& app, float dt = 1.0f / 60) : app_(app), dt_(dt) {}
+  explicit ShooterBot(App& app, float dt = 1.0f / 60) : app_(app), input_(app, dt) {}
 
-  /// One action now (before the next frame), as the runner would apply it; false on error.
-  bool act(InputAction a) {
-    a.at = std::round((app_.time().time + dt_ / 2) * 1000) / 1000;
-    std::string e;
-    if (!applyInputAction(app_, a, e)) {
-      error = e;
-      return false;
-    }
-    actions_.push_back(a);
-    return true;
-  }
-  bool holdPhoneUpright() {
-    InputAction a;
-    a.verb = InputAction::Verb::Gyro;
-    a.quat = quat(0.7071f, 0, 0, 0.7071f);
-    return act(a);
-  }
+  bool holdPhoneUpright() { return input_.holdPhoneUpright(); }
   /// Turns the head to path, unless it looks there already.
-  bool look(const std::string& path) {
-    if (path == looking_) return true;
-    looking_ = path;
-    InputAction a;
-    a.verb = InputAction::Verb::Look;
-    a.text = path;
-    return act(a);
-  }
+  bool look(const std::string& path) { return input_.look(path); }
   /// Where a player hunting flyers looks now: the portal of the nearest living flyer, or a
   /// shown gem when no flyer is within reach; empty when there is nothing to look at.
   std::string hunt() {
@@ -87,22 +62,8 @@ class ShooterBot {
   }
 
   /// The recorded actions as an input file.
-  std::string script() const {
-    std::string s = "[\n";
-    for (size_t i = 0; i < actions_.size(); ++i) {
-      const InputAction& a = actions_[i];
-      char at[32];
-      std::snprintf(at, sizeof at, "%.3f", a.at);
-      s += std::string(" {\"at\": ") + at + ", ";
-      if (a.verb == InputAction::Verb::Gyro)
-        s += "\"gyro\": [0.7071, 0, 0, 0.7071]}";
-      else
-        s += "\"look\": \"" + a.text + "\"}";
-      s += i + 1 < actions_.size() ? ",\n" : "\n";
-    }
-    return s + "]\n";
-  }
-  std::string error;
+  std::string script() const { return input_.script(); }
+  const std::string& error() const { return input_.error; }
 
  private:
   static std::string portalOf(const GOneEnemy& e, const GOneEnemySpawner& s) {
@@ -119,9 +80,7 @@ class ShooterBot {
   }
 
   App& app_;
-  float dt_;
-  std::string looking_;
-  std::vector<InputAction> actions_;
+  RecordedInput input_;
 };
 
 }  // namespace gz::test

@@ -58,7 +58,7 @@ class ShooterScene : public ::testing::TestWithParam<const char*> {
              double reaction = 0) {
     Story s;
     enum Phase { Menu, Hunt, Away, Continue, HuntMore, AwayAgain, Home, Done } phase = Menu;
-    EXPECT_TRUE(bot.holdPhoneUpright()) << bot.error;
+    EXPECT_TRUE(bot.holdPhoneUpright()) << bot.error();
     double nextDecision = 0;
     for (int frame = 0; frame < 60 * 900 && phase != Done; ++frame) {
       const double t = app->time().time;
@@ -123,7 +123,7 @@ class ShooterScene : public ::testing::TestWithParam<const char*> {
           break;
       }
       if (!ok) {
-        ADD_FAILURE() << bot.error;
+        ADD_FAILURE() << bot.error();
         break;
       }
       if (frame % 30 == 0 && phase != Home && phase != Done) {
