@@ -1,5 +1,6 @@
 #include "framework/gmc.h"
 
+#include "diagnostics/frame_readout.h"
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
@@ -114,13 +115,8 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  ++c;
-  f += dt;
-  if (f >= 1) {
-    if (Text* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
+  if (int shown = 0; countSecond(c, f, dt, shown))
+    if (Text* t = fps.get()) t->text = std::to_string(shown);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;

@@ -1,5 +1,6 @@
 #include "gameplay/register.h"
 
+#include "diagnostics/diagnostics.h"
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/rhythm/game.h"
@@ -25,6 +26,7 @@ void registerGameComponents(Registry& r) {
   registerRhythmComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
+  registerDiagnosticsComponents(r);
 }
 
 }  // namespace gz
