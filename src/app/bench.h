@@ -26,6 +26,8 @@ void removeBenchScratch(const char* name);
 
 /// Heap allocations made by this process so far (counted by the replaced operator new).
 uint64_t allocCount();
+/// Heap allocations made and not yet freed (operator new minus operator delete of non-null).
+int64_t liveAllocCount();
 
 /// Times frames calls of frame() (after the caller's warm-up) and counts their allocations.
 template <class F>

@@ -1,0 +1,302 @@
+#include "app/soak.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/bench.h"
+#include "app/boot.h"
+#include "app/input_script.h"
+#include "engine/input/tap.h"
+#include "engine/scene/scene_manager.h"
+
+namespace gz {
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr double kWarmSeconds = 60;
+// Away from the soaked scene this long (a game launched from the hub, the hub reached by the
+// back key), the player comes back to it.
+constexpr double kAwaySeconds = 15;
+
+// Resident set size in KiB, read without allocating.
+long rssKb() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY);
+  if (fd < 0) return 0;
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  long size = 0, resident = 0;
+  if (std::sscanf(buf, "%ld %ld", &size, &resident) != 2) return 0;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A small seeded generator of its own, so the input does not disturb the game's random draws.
+class SplitMix {
+ public:
+  explicit SplitMix(uint64_t s) : s_(s) {}
+  uint64_t next() {
+    uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double real(double a, double b) { return a + (b - a) * double(next() >> 11) * 0x1.0p-53; }
+  size_t below(size_t n) { return n ? size_t(next() % n) : 0; }
+
+ private:
+  uint64_t s_;
+};
+
+// Active objects carrying a component of class name (or, with tappable, any tappable control).
+void collect(const Object& o, const char* name, bool tappable, std::vector<const Object*>& out) {
+  if (!o.activeInHierarchy()) return;
+  for (const auto& c : o.components())
+    if (tappable ? dynamic_cast<const Tappable*>(c.get()) != nullptr
+                 : c->classInfo().name == name) {
+      out.push_back(&o);
+      break;
+    }
+  for (const Object* ch : o.children()) collect(*ch, name, tappable, out);
+}
+
+/// Random input as a restless player gives it: a new action every 0.1 to 1 s, keys and the
+/// trigger held for a while, a gaze held on a control until the next look.
+class SoakInput {
+ public:
+  explicit SoakInput(uint64_t seed) : rng_(seed) {}
+  /// Applies what is due at game-clock time now; returns the actions taken.
+  int step(App& app, double now) {
+    Input& in = app.input();
+    if (!heldKey_.empty() && now >= keyUp_) {
+      in.setKey(heldKey_, false);
+      heldKey_.clear();
+    }
+    if (in.trigger && now >= triggerUp_) in.trigger = false;
+    if (now < next_) return 0;
+    next_ = now + rng_.real(0.1, 1.0);
+    act(app, now);
+    return 1;
+  }
+  /// Lets go of everything (a fresh scene or app).
+  void release(App& app) {
+    Input& in = app.input();
+    if (!heldKey_.empty()) in.setKey(heldKey_, false);
+    heldKey_.clear();
+    in.trigger = false;
+    in.lookOverride.reset();
+    in.lookTarget.clear();
+  }
+  void restart(double now) { next_ = now, keyUp_ = triggerUp_ = now; }
+
+ private:
+  void act(App& app, double now) {
+    Input& in = app.input();
+    // Weights: looks and taps most, the back key and the headset's close button rarely
+    // (about once in 40 s), so a game gets played between the ways out.
+    const double r = rng_.real(0, 100);
+    if (r < 22) {
+      lookOrTap(app, false);
+    } else if (r < 27) {
+      in.lookOverride.reset();
+      in.lookTarget.clear();
+    } else if (r < 42) {
+      lookOrTap(app, true);
+    } else if (r < 62) {
+      static const char* kKeys[] = {"a", "d", "left", "right", "space", "w", "s"};
+      hold(app, kKeys[rng_.below(std::size(kKeys))], now + rng_.real(0.1, 1.5));
+    } else if (r < 77) {
+      // Tilt: gravity mostly along the screen's long axis, leaning either way.
+      in.acceleration = normalize(Vec3(float(rng_.real(-0.9, 0.9)), float(rng_.real(-1, -0.2)),
+                                       float(rng_.real(-0.6, 0.2))));
+    } else if (r < 88) {
+      // A turn of the head around the upright phone.
+      const Quat upright = quat(0.7071f, 0, 0, 0.7071f);
+      const Quat turn = angleAxis(float(rng_.real(-180, 180)), Vec3(0, 0, 1)) *
+                        angleAxis(float(rng_.real(-35, 35)), Vec3(1, 0, 0));
+      in.attitude = normalize(turn * upright);
+    } else if (r < 96) {
+      in.trigger = true;
+      triggerUp_ = now + rng_.real(0.05, 1.0);
+    } else if (r < 97.5) {
+      hold(app, "escape", now + rng_.real(0.02, 0.3));
+    } else if (r < 98.5) {
+      in.closePressed = true;
+    } else {
+      in.gearPressed = true;
+    }
+  }
+  void hold(App& app, const char* key, double until) {
+    if (!heldKey_.empty()) app.input().setKey(heldKey_, false);
+    heldKey_ = key;
+    keyUp_ = until;
+    app.input().setKey(heldKey_, true);
+  }
+  void lookOrTap(App& app, bool tap) {
+    found_.clear();
+    for (const Object* o : app.world().roots()) collect(*o, "VrUiElement", tap, found_);
+    if (found_.empty()) return;
+    InputAction a;
+    a.verb = tap ? InputAction::Verb::Tap : InputAction::Verb::Look;
+    a.text = found_[rng_.below(found_.size())]->path();
+    std::string error;
+    applyInputAction(app, a, error);  // a control that cannot take it is simply passed over
+  }
+
+  SplitMix rng_;
+  double next_ = 0, keyUp_ = 0, triggerUp_ = 0;
+  std::string heldKey_;
+  std::vector<const Object*> found_;
+};
+
+uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char ch : scene) h = (h ^ ch) * 1099511628211ull;
+  return seed ^ h;
+}
+
+}  // namespace
+
+std::vector<std::string> soakScenes(const std::string& assetDir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(assetDir + "/scenes", ec)) {
+    if (e.path().extension() != ".json") continue;
+    const std::string s = e.path().stem().string();
+    if (s == "Sample" || s.rfind("FrameworkTest", 0) == 0) continue;  // fixtures of the tests
+    out.push_back(s);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
+  using Clock = std::chrono::steady_clock;
+  SoakReport r;
+  r.scene = scene;
+  const long frames = std::max(1L, long(o.minutes * 60 * 60 + 0.5));
+  const long warmFrames = std::min(long(kWarmSeconds * 60), frames / 2);
+  {
+    AppOptions ao = benchOptions("soak");
+    ao.seed = sceneSeed(o.seed, scene);
+    auto app = makeApp(ao);
+    SoakInput input(sceneSeed(o.seed + 1, scene));
+    if (std::string e = app->scenes().loadNow(scene); !e.empty()) {
+      r.failure = "does not load: " + e;
+      return r;
+    }
+    double totalUs = 0;
+    uint64_t allocs = 0, steadyAllocs = 0;
+    long steady = 0;
+    double loadedAt = app->time().time, awaySince = -1;
+    uint64_t errorsBefore = app->log().errorCount();
+    for (long i = 0; i < frames; ++i) {
+      const double now = app->time().time;
+      const int acted = input.step(*app, now);
+      r.actions += acted;
+      const std::string before = app->scenes().activeSceneName();
+      const bool wasHere = before == scene;
+      const uint64_t a0 = allocCount();
+      const auto t0 = Clock::now();
+      app->frame(kDt);
+      totalUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      const uint64_t a = allocCount() - a0;
+      allocs += a;
+      r.frames = i + 1;
+      if (app->log().errorCount() != errorsBefore) {
+        const auto& lines = app->log().lines();
+        r.failure = "logged at " + std::to_string(app->time().time) +
+                    " s: " + (lines.empty() ? std::string("an error") : lines.back());
+        break;
+      }
+      const std::string after = app->scenes().activeSceneName();
+      if (after != before) {
+        loadedAt = app->time().time;
+      } else if (!acted && app->time().time - loadedAt >= 2.0) {
+        ++steady;
+        steadyAllocs += a;
+      }
+      // Leaving the scene starts the clock; coming back stops it.
+      if (after == scene)
+        awaySince = -1;
+      else if (wasHere || awaySince < 0)
+        awaySince = app->time().time;
+      if (app->application().quitRequested()) {
+        // The player quit from the hub: the app is started again on the same store.
+        input.release(*app);
+        app.reset();
+        app = makeApp(ao);
+        ++r.relaunches;
+        errorsBefore = app->log().errorCount();
+      }
+      if (app->scenes().activeSceneName() != scene &&
+          (awaySince < 0 || app->time().time - awaySince >= kAwaySeconds ||
+           app->scenes().activeSceneName().empty())) {
+        input.release(*app);
+        if (std::string e = app->scenes().loadNow(scene); !e.empty()) {
+          r.failure = "does not load again: " + e;
+          break;
+        }
+        ++r.returns;
+        loadedAt = app->time().time;
+        awaySince = -1;
+        input.restart(app->time().time);
+      }
+      if (i % 60 == 59 || i + 1 == frames) {
+        const long rss = rssKb();
+        const int64_t live = liveAllocCount();
+        r.peakRssKb = std::max(r.peakRssKb, rss);
+        if (i < warmFrames) {
+          r.warmRssKb = std::max(r.warmRssKb, rss);
+          r.warmLive = std::max(r.warmLive, live);
+        } else {
+          r.laterRssKb = std::max(r.laterRssKb, rss);
+          r.laterLive = std::max(r.laterLive, live);
+        }
+      }
+    }
+    r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
+    r.allocsPerFrame = r.frames ? double(allocs) / double(r.frames) : 0;
+    r.steadyAllocsPerFrame = steady ? double(steadyAllocs) / double(steady) : 0;
+  }
+  removeBenchScratch("soak");
+  if (r.failure.empty()) r.failure = memoryGrowth(r);
+  return r;
+}
+
+std::string memoryGrowth(const SoakReport& r) {
+  std::string why;
+  const long rssSlack = std::max(kSoakRssSlackKb, long(double(r.warmRssKb) * kSoakRssSlackShare));
+  if (r.laterRssKb > r.warmRssKb + rssSlack)
+    why = "resident memory grew after the warm-up from " + std::to_string(r.warmRssKb / 1024) +
+          " MB to " + std::to_string(r.laterRssKb / 1024) + " MB";
+  const int64_t liveSlack =
+      std::max(kSoakLiveSlack, int64_t(double(r.warmLive) * kSoakLiveSlackShare));
+  if (r.laterLive > r.warmLive + liveSlack)
+    why += (why.empty() ? "" : "; ") + std::string("live allocations grew after the warm-up from ") +
+           std::to_string(r.warmLive) + " to " + std::to_string(r.laterLive);
+  return why;
+}
+
+std::string formatSoak(const SoakReport& r) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "scene=%s frames=%ld peak_rss_mb=%.1f us_per_frame=%.1f allocs_per_frame=%.2f "
+                "steady_allocs_per_frame=%.3f rss_mb=%.1f->%.1f live_allocs=%lld->%lld "
+                "actions=%d returns=%d relaunches=%d",
+                r.scene.c_str(), r.frames, double(r.peakRssKb) / 1024, r.usPerFrame,
+                r.allocsPerFrame, r.steadyAllocsPerFrame, double(r.warmRssKb) / 1024,
+                double(r.laterRssKb) / 1024, static_cast<long long>(r.warmLive),
+                static_cast<long long>(r.laterLive), r.actions, r.returns, r.relaunches);
+  return std::string(buf) + (r.failure.empty() ? " result=ok" : " result=FAIL");
+}
+
+}  // namespace gz
