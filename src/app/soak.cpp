@@ -157,6 +157,49 @@ class SoakInput {
   std::vector<const Object*> found_;
 };
 
+// 0 in the warm-up, then 1 and 2 for the halves of the rest.
+int stretch(long frame, long warmFrames, long frames) {
+  if (frame < warmFrames) return 0;
+  return frame < warmFrames + (frames - warmFrames) / 2 ? 1 : 2;
+}
+
+SoakPlace& place(std::vector<SoakPlace>& places, const std::string& scene) {
+  for (SoakPlace& p : places)
+    if (p.scene == scene) return p;
+  places.push_back(SoakPlace{scene});
+  return places.back();
+}
+
+// The error lines logged since count (which it moves on). The hub's cards may name games that
+// do not ship yet: such a launch is noted in missing. Returns the first other error, or "".
+std::string newErrors(App& app, uint64_t& count, const std::string& assetDir,
+                      std::vector<std::string>& missing) {
+  const auto& lines = app.log().lines();
+  const uint64_t fresh = app.log().errorCount() - count;
+  count = app.log().errorCount();
+  std::string first;
+  size_t seen = 0;
+  for (auto it = lines.rbegin(); it != lines.rend() && seen < fresh; ++it) {
+    if (it->rfind("error: ", 0) != 0) continue;
+    ++seen;
+    const size_t q = it->find("scene \"");
+    const size_t end = q == std::string::npos ? q : it->find('"', q + 7);
+    const bool unknown = it->find("unknown scene \"") != std::string::npos ||
+                         it->find("\": no such scene") != std::string::npos;
+    if (unknown && end != std::string::npos) {
+      const std::string name = it->substr(q + 7, end - q - 7);
+      if (!std::filesystem::exists(assetDir + "/scenes/" + name + ".json")) {
+        if (std::find(missing.begin(), missing.end(), name) == missing.end())
+          missing.push_back(name);
+        continue;
+      }
+    }
+    first = *it;  // walking back: the earliest one wins
+  }
+  if (seen < fresh && first.empty()) first = "an error (its line is no longer kept)";
+  return first;
+}
+
 uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (unsigned char ch : scene) h = (h ^ ch) * 1099511628211ull;
@@ -182,6 +225,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
   using Clock = std::chrono::steady_clock;
   SoakReport r;
   r.scene = scene;
+  r.places.push_back(SoakPlace{scene});
   const long frames = std::max(1L, long(o.minutes * 60 * 60 + 0.5));
   const long warmFrames = std::min(long(kWarmSeconds * 60), frames / 2);
   {
@@ -198,6 +242,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     long steady = 0;
     double loadedAt = app->time().time, awaySince = -1;
     uint64_t errorsBefore = app->log().errorCount();
+    const std::string assetDir = app->assetDir();
     for (long i = 0; i < frames; ++i) {
       const double now = app->time().time;
       const int acted = input.step(*app, now);
@@ -212,10 +257,11 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
       allocs += a;
       r.frames = i + 1;
       if (app->log().errorCount() != errorsBefore) {
-        const auto& lines = app->log().lines();
-        r.failure = "logged at " + std::to_string(app->time().time) +
-                    " s: " + (lines.empty() ? std::string("an error") : lines.back());
-        break;
+        r.failure = newErrors(*app, errorsBefore, assetDir, r.missing);
+        if (!r.failure.empty()) {
+          r.failure = "logged at " + std::to_string(app->time().time) + " s: " + r.failure;
+          break;
+        }
       }
       const std::string after = app->scenes().activeSceneName();
       if (after != before) {
@@ -252,15 +298,13 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
       }
       if (i % 60 == 59 || i + 1 == frames) {
         const long rss = rssKb();
-        const int64_t live = liveAllocCount();
         r.peakRssKb = std::max(r.peakRssKb, rss);
-        if (i < warmFrames) {
-          r.warmRssKb = std::max(r.warmRssKb, rss);
-          r.warmLive = std::max(r.warmLive, live);
-        } else {
-          r.laterRssKb = std::max(r.laterRssKb, rss);
-          r.laterLive = std::max(r.laterLive, live);
-        }
+        r.rssKb.add(stretch(i, warmFrames, frames), rss);
+        SoakPlace& p = place(r.places, app->scenes().activeSceneName());
+        p.seconds += 1;
+        const bool warm = p.seconds * 60 <= double(warmFrames);
+        if (!app->scenes().loadingInBackground())
+          p.live.add(warm ? 0 : stretch(i, warmFrames, frames), liveAllocCount());
       }
     }
     r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
@@ -274,15 +318,18 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
 
 std::string memoryGrowth(const SoakReport& r) {
   std::string why;
-  const long rssSlack = std::max(kSoakRssSlackKb, long(double(r.warmRssKb) * kSoakRssSlackShare));
-  if (r.laterRssKb > r.warmRssKb + rssSlack)
-    why = "resident memory grew after the warm-up from " + std::to_string(r.warmRssKb / 1024) +
-          " MB to " + std::to_string(r.laterRssKb / 1024) + " MB";
-  const int64_t liveSlack =
-      std::max(kSoakLiveSlack, int64_t(double(r.warmLive) * kSoakLiveSlackShare));
-  if (r.laterLive > r.warmLive + liveSlack)
-    why += (why.empty() ? "" : "; ") + std::string("live allocations grew after the warm-up from ") +
-           std::to_string(r.warmLive) + " to " + std::to_string(r.laterLive);
+  auto add = [&why](const std::string& w) { why += (why.empty() ? "" : "; ") + w; };
+  const long rss = r.rssKb.before();
+  if (r.rssKb.late > rss + std::max(kSoakRssSlackKb, long(double(rss) * kSoakRssSlackShare)))
+    add("resident memory grew after the warm-up from " + std::to_string(rss / 1024) + " MB to " +
+        std::to_string(r.rssKb.late / 1024) + " MB");
+  for (const SoakPlace& p : r.places) {
+    const int64_t live = p.live.before();
+    if (live > 0 &&
+        p.live.late > live + std::max(kSoakLiveSlack, int64_t(double(live) * kSoakLiveSlackShare)))
+      add("live allocations in \"" + p.scene + "\" grew after the warm-up from " +
+          std::to_string(live) + " to " + std::to_string(p.live.late));
+  }
   return why;
 }
 
@@ -293,10 +340,16 @@ std::string formatSoak(const SoakReport& r) {
                 "steady_allocs_per_frame=%.3f rss_mb=%.1f->%.1f live_allocs=%lld->%lld "
                 "actions=%d returns=%d relaunches=%d",
                 r.scene.c_str(), r.frames, double(r.peakRssKb) / 1024, r.usPerFrame,
-                r.allocsPerFrame, r.steadyAllocsPerFrame, double(r.warmRssKb) / 1024,
-                double(r.laterRssKb) / 1024, static_cast<long long>(r.warmLive),
-                static_cast<long long>(r.laterLive), r.actions, r.returns, r.relaunches);
-  return std::string(buf) + (r.failure.empty() ? " result=ok" : " result=FAIL");
+                r.allocsPerFrame, r.steadyAllocsPerFrame, double(r.rssKb.before()) / 1024,
+                double(r.rssKb.late) / 1024, static_cast<long long>(r.places.front().live.before()),
+                static_cast<long long>(r.places.front().live.late), r.actions, r.returns,
+                r.relaunches);
+  std::string line = buf;
+  if (!r.missing.empty()) {
+    line += " not_shipped=";
+    for (size_t i = 0; i < r.missing.size(); ++i) line += (i ? "," : "") + r.missing[i];
+  }
+  return line + (r.failure.empty() ? " result=ok" : " result=FAIL");
 }
 
 }  // namespace gz

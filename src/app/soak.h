@@ -15,6 +15,28 @@ struct SoakOptions {
   uint64_t seed = 1;
 };
 
+/// Peaks of a measure over the three stretches of a soak: the warm-up, then the first and the
+/// second half of the rest. Memory is flat when the second half stays within a slack of the
+/// stretches before it: what loads once (a template cache filled on the first launch of a game)
+/// settles in the first half, while a leak goes on growing.
+template <class T>
+struct SoakPeaks {
+  T warm = 0, early = 0, late = 0;
+  void add(int stretch, T v) {
+    T& p = stretch == 0 ? warm : stretch == 1 ? early : late;
+    if (v > p) p = v;
+  }
+  T before() const { return warm > early ? warm : early; }
+};
+
+/// Memory seen while one scene was the active one (the soaked scene, or the hub or a game the
+/// random input led to). Each place has its own warm-up: its first simulated minute.
+struct SoakPlace {
+  std::string scene;
+  double seconds = 0;
+  SoakPeaks<int64_t> live;  ///< live allocations, outside background loads
+};
+
 struct SoakReport {
   std::string scene;
   long frames = 0;
@@ -22,8 +44,10 @@ struct SoakReport {
   double allocsPerFrame = 0;        ///< over every frame, loads included
   double steadyAllocsPerFrame = 0;  ///< frames without an input action, 2 s after a load
   long peakRssKb = 0;
-  long warmRssKb = 0, laterRssKb = 0;    ///< peak resident set in the warm-up / after it
-  int64_t warmLive = 0, laterLive = 0;   ///< peak live allocations in the warm-up / after it
+  SoakPeaks<long> rssKb;  ///< resident set of the process
+  std::vector<SoakPlace> places;       ///< the soaked scene first
+  /// Scenes the hub tried to launch that do not ship (yet): noted, not failed.
+  std::vector<std::string> missing;
   int actions = 0, returns = 0, relaunches = 0;
   std::string failure;  ///< why the scene failed; empty when it passed
 };
@@ -38,8 +62,9 @@ constexpr double kSoakLiveSlackShare = 0.02;
 std::vector<std::string> soakScenes(const std::string& assetDir);
 /// Plays scene for o.minutes; the report's failure says why it failed.
 SoakReport soakScene(const std::string& scene, const SoakOptions& o);
-/// Empty when memory after the warm-up stayed within the slack of the warm-up's peaks;
-/// otherwise what grew, by how much.
+/// Empty when memory in the second half after the warm-up stayed within the slack of the peaks
+/// before it (the resident set of the process; the live allocations of each place); otherwise
+/// what grew.
 std::string memoryGrowth(const SoakReport& r);
 /// One line: scene=... peak_rss_mb=... us_per_frame=... allocs_per_frame=... result=...
 std::string formatSoak(const SoakReport& r);
