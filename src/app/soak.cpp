@@ -200,6 +200,13 @@ std::string newErrors(App& app, uint64_t& count, const std::string& assetDir,
   return first;
 }
 
+// The scene manager keeps each template it has parsed, which is bounded by the templates that
+// ship but would otherwise grow whenever the hub first launches another game. Parsing every
+// scene once at start puts that growth before the warm-up ends.
+void warmTemplates(App& app) {
+  for (const std::string& s : app.scenes().sceneNames()) app.scenes().validate(s);
+}
+
 uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (unsigned char ch : scene) h = (h ^ ch) * 1099511628211ull;
@@ -232,7 +239,10 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     AppOptions ao = benchOptions("soak");
     ao.seed = sceneSeed(o.seed, scene);
     auto app = makeApp(ao);
+    warmTemplates(*app);
     SoakInput input(sceneSeed(o.seed + 1, scene));
+    // Counted from before the load: an error in a scene's Awake fails it too.
+    uint64_t errorsBefore = app->log().errorCount();
     if (std::string e = app->scenes().loadNow(scene); !e.empty()) {
       r.failure = "does not load: " + e;
       return r;
@@ -241,7 +251,6 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     uint64_t allocs = 0, steadyAllocs = 0;
     long steady = 0;
     double loadedAt = app->time().time, awaySince = -1;
-    uint64_t errorsBefore = app->log().errorCount();
     const std::string assetDir = app->assetDir();
     for (long i = 0; i < frames; ++i) {
       const double now = app->time().time;
@@ -280,6 +289,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         input.release(*app);
         app.reset();
         app = makeApp(ao);
+        warmTemplates(*app);
         ++r.relaunches;
         errorsBefore = app->log().errorCount();
       }
