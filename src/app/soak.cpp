@@ -158,16 +158,11 @@ class SoakInput {
 };
 
 // 0 in the warm-up, then 1 and 2 for the halves of the rest.
-int stretch(long frame, long warmFrames, long frames) {
-  if (frame < warmFrames) return 0;
-  return frame < warmFrames + (frames - warmFrames) / 2 ? 1 : 2;
-}
-
-SoakPlace& place(std::vector<SoakPlace>& places, const std::string& scene) {
-  for (SoakPlace& p : places)
-    if (p.scene == scene) return p;
+size_t place(std::vector<SoakPlace>& places, const std::string& scene) {
+  for (size_t i = 0; i < places.size(); ++i)
+    if (places[i].scene == scene) return i;
   places.push_back(SoakPlace{scene});
-  return places.back();
+  return places.size() - 1;
 }
 
 // The error lines logged since count (which it moves on). The hub's cards may name games that
@@ -200,11 +195,32 @@ std::string newErrors(App& app, uint64_t& count, const std::string& assetDir,
   return first;
 }
 
-// The scene manager keeps each template it has parsed, which is bounded by the templates that
-// ship but would otherwise grow whenever the hub first launches another game. Parsing every
-// scene once at start puts that growth before the warm-up ends.
+// The scene manager keeps each template it parses (bounded by what ships); parsing every scene
+// once at start keeps that growth out of the measured stretch.
 void warmTemplates(App& app) {
   for (const std::string& s : app.scenes().sceneNames()) app.scenes().validate(s);
+}
+
+struct Sample {
+  long frame;
+  size_t place;
+  long rssKb;
+  int64_t live;
+  bool loading;  // a background load held a prepared scene
+};
+
+// Folds the samples into the report's peaks. What an app keeps once made (meshes, clips, fonts,
+// templates) grows when a scene is first shown in it, so the warm-up lasts until a minute after
+// the last first showing (and at least the first minute); the rest is split in two halves, and
+// the second is what must stay flat.
+void judge(SoakReport& r, const std::vector<Sample>& samples, long warmFrames, long settled) {
+  const long mid = std::max(warmFrames + (r.frames - warmFrames) / 2, settled);
+  for (const Sample& s : samples) {
+    const int stretch = s.frame < warmFrames ? 0 : s.frame < mid ? 1 : 2;
+    r.rssKb.add(stretch, s.rssKb);
+    if (!s.loading) r.places[s.place].live.add(stretch, s.live);
+  }
+  r.judgedSeconds = std::max(0L, r.frames - mid) / 60.0;
 }
 
 uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
@@ -251,6 +267,10 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     uint64_t allocs = 0, steadyAllocs = 0;
     long steady = 0;
     double loadedAt = app->time().time, awaySince = -1;
+    std::vector<Sample> samples;
+    samples.reserve(size_t(frames / 60 + 2));
+    std::vector<std::string> shown;  // scenes shown so far in this app
+    long settled = 0;
     const std::string assetDir = app->assetDir();
     for (long i = 0; i < frames; ++i) {
       const double now = app->time().time;
@@ -284,17 +304,12 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         awaySince = -1;
       else if (wasHere || awaySince < 0)
         awaySince = app->time().time;
-      if (app->application().quitRequested()) {
-        // The player quit from the hub: the app is started again on the same store.
-        input.release(*app);
-        app.reset();
-        app = makeApp(ao);
-        warmTemplates(*app);
-        ++r.relaunches;
-        errorsBefore = app->log().errorCount();
-      }
+      // A quit from the hub's exit dialog: the player starts again where the soak began (the
+      // same app, so what it made so far is still watched).
+      bool quitNow = false;
+      if (app->application().quitRequested() && !r.quit) r.quit = quitNow = true;
       if (app->scenes().activeSceneName() != scene &&
-          (awaySince < 0 || app->time().time - awaySince >= kAwaySeconds ||
+          (quitNow || awaySince < 0 || app->time().time - awaySince >= kAwaySeconds ||
            app->scenes().activeSceneName().empty())) {
         input.release(*app);
         if (std::string e = app->scenes().loadNow(scene); !e.empty()) {
@@ -306,17 +321,20 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         awaySince = -1;
         input.restart(app->time().time);
       }
+      if (std::find(shown.begin(), shown.end(), app->scenes().activeSceneName()) == shown.end()) {
+        shown.push_back(app->scenes().activeSceneName());
+        settled = i + long(kWarmSeconds * 60);
+      }
       if (i % 60 == 59 || i + 1 == frames) {
         const long rss = rssKb();
         r.peakRssKb = std::max(r.peakRssKb, rss);
-        r.rssKb.add(stretch(i, warmFrames, frames), rss);
-        SoakPlace& p = place(r.places, app->scenes().activeSceneName());
-        p.seconds += 1;
-        const bool warm = p.seconds * 60 <= double(warmFrames);
-        if (!app->scenes().loadingInBackground())
-          p.live.add(warm ? 0 : stretch(i, warmFrames, frames), liveAllocCount());
+        // The debug log keeps its last lines (a bounded list, a heap string each): not counted.
+        samples.push_back(Sample{i, place(r.places, app->scenes().activeSceneName()), rss,
+                                 liveAllocCount() - int64_t(app->log().lines().size()),
+                                 app->scenes().loadingInBackground()});
       }
     }
+    judge(r, samples, warmFrames, settled);
     r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
     r.allocsPerFrame = r.frames ? double(allocs) / double(r.frames) : 0;
     r.steadyAllocsPerFrame = steady ? double(steadyAllocs) / double(steady) : 0;
@@ -348,12 +366,12 @@ std::string formatSoak(const SoakReport& r) {
   std::snprintf(buf, sizeof buf,
                 "scene=%s frames=%ld peak_rss_mb=%.1f us_per_frame=%.1f allocs_per_frame=%.2f "
                 "steady_allocs_per_frame=%.3f rss_mb=%.1f->%.1f live_allocs=%lld->%lld "
-                "actions=%d returns=%d relaunches=%d",
+                "judged_s=%.0f actions=%d returns=%d quit=%d",
                 r.scene.c_str(), r.frames, double(r.peakRssKb) / 1024, r.usPerFrame,
                 r.allocsPerFrame, r.steadyAllocsPerFrame, double(r.rssKb.before()) / 1024,
                 double(r.rssKb.late) / 1024, static_cast<long long>(r.places.front().live.before()),
-                static_cast<long long>(r.places.front().live.late), r.actions, r.returns,
-                r.relaunches);
+                static_cast<long long>(r.places.front().live.late), r.judgedSeconds, r.actions,
+                r.returns, int(r.quit));
   std::string line = buf;
   if (!r.missing.empty()) {
     line += " not_shipped=";

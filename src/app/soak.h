@@ -16,9 +16,9 @@ struct SoakOptions {
 };
 
 /// Peaks of a measure over the three stretches of a soak: the warm-up, then the first and the
-/// second half of the rest. Memory is flat when the second half stays within a slack of the
-/// stretches before it: what loads once (a template cache filled on the first launch of a game)
-/// settles in the first half, while a leak goes on growing.
+/// second half of the rest (the second half starts no sooner than a minute after a scene was
+/// last shown for the first time). Memory is flat when the second half stays within a slack of
+/// the stretches before it: what an app keeps once made settles, while a leak goes on growing.
 template <class T>
 struct SoakPeaks {
   T warm = 0, early = 0, late = 0;
@@ -30,10 +30,9 @@ struct SoakPeaks {
 };
 
 /// Memory seen while one scene was the active one (the soaked scene, or the hub or a game the
-/// random input led to). Each place has its own warm-up: its first simulated minute.
+/// random input led to).
 struct SoakPlace {
   std::string scene;
-  double seconds = 0;
   SoakPeaks<int64_t> live;  ///< live allocations, outside background loads
 };
 
@@ -44,11 +43,13 @@ struct SoakReport {
   double allocsPerFrame = 0;        ///< over every frame, loads included
   double steadyAllocsPerFrame = 0;  ///< frames without an input action, 2 s after a load
   long peakRssKb = 0;
-  SoakPeaks<long> rssKb;  ///< resident set of the process
-  std::vector<SoakPlace> places;       ///< the soaked scene first
+  SoakPeaks<long> rssKb;          ///< resident set of the process
+  std::vector<SoakPlace> places;  ///< the soaked scene first
   /// Scenes the hub tried to launch that do not ship (yet): noted, not failed.
   std::vector<std::string> missing;
-  int actions = 0, returns = 0, relaunches = 0;
+  double judgedSeconds = 0;  ///< simulated seconds in the second half
+  int actions = 0, returns = 0;
+  bool quit = false;    ///< the hub was quit (the player then starts the soaked scene again)
   std::string failure;  ///< why the scene failed; empty when it passed
 };
 

@@ -19,8 +19,9 @@ TEST(Soak, PlaysEveryShippedSceneButTheFixturesAndFailsTheOneThatLogsAnError) {
       {"type": "RectTransform"}, {"type": "Button"}]}]})");
   // Added by a later game: picked up from the folder.
   d.write("scenes/Later.json", R"({"objects": [{"name": "Only"}]})");
-  d.write("scenes/Noisy.json",
-          R"({"objects": [{"name": "AllMaster", "components": [{"type": "AllMaster", "GS": "none"}]}]})");
+  d.write(
+      "scenes/Noisy.json",
+      R"({"objects": [{"name": "AllMaster", "components": [{"type": "AllMaster", "GS": "none"}]}]})");
   // Fixtures of the tests are not played (these would fail to load).
   d.write("scenes/Sample.json", "{");
   d.write("scenes/FrameworkTest.1.json", "{");
@@ -53,17 +54,23 @@ TEST(Soak, MemoryIsFlatWhenTheSecondHalfStaysWithinTheSlackOfWhatCameBefore) {
   const long mb = 1024;
   const Case cases[] = {
       {"steady", {100 * mb, 100 * mb, 101 * mb}, {10000, 10000, 10100}, ""},
-      {"a cache filled once, in the first half", {100 * mb, 130 * mb, 130 * mb},
-       {10000, 18000, 18000}, ""},
-      {"resident set still growing", {100 * mb, 100 * mb, 120 * mb}, {10000, 10000, 10000},
+      {"a cache filled once, in the first half",
+       {100 * mb, 130 * mb, 130 * mb},
+       {10000, 18000, 18000},
+       ""},
+      {"resident set still growing",
+       {100 * mb, 100 * mb, 120 * mb},
+       {10000, 10000, 10000},
        "resident memory grew after the warm-up from 100 MB to 120 MB"},
-      {"live allocations still growing", {100 * mb, 100 * mb, 100 * mb}, {10000, 10100, 10700},
+      {"live allocations still growing",
+       {100 * mb, 100 * mb, 100 * mb},
+       {10000, 10100, 10700},
        "live allocations in \"Home\" grew after the warm-up from 10100 to 10700"},
   };
   for (const Case& c : cases) {
     SoakReport r;
     r.rssKb = c.rss;
-    r.places = {SoakPlace{"7", 60, {9000, 9000, 9000}}, SoakPlace{"Home", 30, c.hubLive}};
+    r.places = {SoakPlace{"7", {9000, 9000, 9000}}, SoakPlace{"Home", c.hubLive}};
     const std::string why = memoryGrowth(r);
     if (*c.grew)
       EXPECT_NE(why.find(c.grew), std::string::npos) << c.what << ": " << why;
