@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# Compiler cache hits across clones: paths inside the checkout are hashed relative to it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Code follows .clang-format before anything is built.
 ./scripts/check-format.sh
 cmake --preset ci

@@ -1,5 +1,8 @@
 // Counts heap allocations and frees so benchmarks can prove steady frames allocate nothing and
 // the soak can see live allocations pile up.
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,6 +12,21 @@
 namespace {
 std::atomic<uint64_t> gAllocs{0};  // process-wide by nature: operator new is
 std::atomic<uint64_t> gFrees{0};
+std::atomic<bool> gTrace{false};
+thread_local bool tInTrace = false;
+
+// Writes the caller's stack to stderr without allocating (backtrace_symbols_fd), so a
+// maintainer can see what allocates in a frame that should not.
+void traceAllocation() {
+  if (!gTrace.load(std::memory_order_relaxed) || tInTrace) return;
+  tInTrace = true;
+  void* frames[16];
+  const int n = backtrace(frames, 16);
+  static const char kHead[] = "--- allocation\n";
+  (void)!write(2, kHead, sizeof kHead - 1);
+  backtrace_symbols_fd(frames, n, 2);
+  tInTrace = false;
+}
 void freed(void* p) {
   if (p) gFrees.fetch_add(1, std::memory_order_relaxed);
   std::free(p);
@@ -23,10 +41,18 @@ int64_t liveAllocCount() {
   return int64_t(gAllocs.load(std::memory_order_relaxed)) -
          int64_t(gFrees.load(std::memory_order_relaxed));
 }
+void traceAllocations(bool on) {
+  if (on) {  // backtrace loads its unwinder on first use: do that outside the traced frames
+    void* f[1];
+    backtrace(f, 1);
+  }
+  gTrace.store(on, std::memory_order_relaxed);
+}
 }  // namespace gz
 
 void* operator new(std::size_t n) {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
+  traceAllocation();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }

@@ -3,6 +3,7 @@
 // ran and the scene did not change, from 2 s after the latest scene load on.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/bench.h"
 #include "app/boot.h"
@@ -36,8 +37,10 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
     uint64_t steadyAllocs = 0, maxSteady = 0;
     long steady = 0;
     double loadedAt = 0;
+    const bool trace = std::getenv("GAZEHUB_TRACE_ALLOCS") != nullptr;
     for (long i = 0; i < kFrames; ++i) {
       const std::string before = app->scenes().activeSceneName();
+      if (trace) traceAllocations(app->time().time - loadedAt >= 2.0);
       const uint64_t a0 = allocCount();
       const auto t0 = Clock::now();
       if (!player.frame(kDt, error)) {
@@ -45,6 +48,7 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
         break;
       }
       totalUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      if (trace) traceAllocations(false);
       const uint64_t allocs = allocCount() - a0;
       const bool switched = app->scenes().activeSceneName() != before;
       if (switched) loadedAt = app->time().time;

@@ -43,6 +43,9 @@ void composeEngine(App& app) {
                          layout.run(Fonts::of(app), text, p);
                          return Vec2(layout.contentWidth(), layout.contentHeight());
                        }});
+  // The headset kit exists from the start, so a stereo scene's loader starting mid-game
+  // (when its countdown ends) reads no files and allocates nothing.
+  StereoKit::of(app);
   app.world().setEndOfFrameHook([&app] { app.scenes_->endOfFrame(); });
   app.world().setInstantiator([&app](const std::string& name, Object* parent) {
     return app.scenes_->instantiate(name, parent);

@@ -9,7 +9,7 @@ void CardBoardLoader::Start() {
   Screen& screen = app().screen();
   screen.sleepTimeout = -1;  // never dims or sleeps
   screen.brightness = 1;
-  loader = std::make_unique<StereoLoader>(app());
+  loader.emplace(app());
   loader->initialize();
   loader->start();
 }

@@ -3,7 +3,7 @@
 // the kit's close button.
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "engine/core/component.h"
 #include "engine/xr/xr.h"
@@ -12,8 +12,9 @@ namespace gz {
 
 class CardBoardLoader : public Component {
  public:
-  /// The kit's loader for this scene: made when the component starts, owned here.
-  std::unique_ptr<StereoLoader> loader;
+  /// The kit's loader for this scene: made when the component starts, owned here (in place:
+  /// the component starts mid-game, when its object is switched on).
+  std::optional<StereoLoader> loader;
 
   void Start() override;
   void Update() override;

@@ -9,7 +9,7 @@ using CardBoardLoaderTest = StereoSceneTest;
 
 TEST_F(CardBoardLoaderTest, StartKeepsTheScreenOnAndRunsTheKit) {
   ASSERT_NE(loader(), nullptr);
-  ASSERT_NE(loader()->loader, nullptr);
+  ASSERT_TRUE(loader()->loader.has_value());
   EXPECT_EQ(loader()->loader->history(), "initialize start");
   EXPECT_TRUE(kit().running());
   EXPECT_EQ(app->screen().sleepTimeout, -1);
@@ -39,7 +39,7 @@ TEST_F(CardBoardLoaderTest, BackKeyHeldAcrossFramesReturnsHomeOnceInPortrait) {
 TEST_F(CardBoardLoaderTest, CloseButtonStopsTheKitThenGoesHome) {
   frames(3);
   ASSERT_EQ(scene(), "Stereo");
-  StereoLoader* l = loader()->loader.get();
+  StereoLoader* l = &*loader()->loader;
   app->input().closePressed = true;
   // Observe the loader in the frame it acts, before the scene switch destroys it.
   bool stoppedBeforeSwitch = false;

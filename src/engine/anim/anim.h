@@ -84,6 +84,7 @@ class Animation : public Component {
   void Play() { play(); }
   void Stop() { stop(); }
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   GZ_REFLECT(Animation, Component, clip, playAutomatically, speed, playing, time, Play, Stop)

@@ -177,6 +177,14 @@ bool Animation::isPlaying(const std::string& name) const {
   return current_ && (name.empty() || name == current_->name);
 }
 
+void Animation::Awake() {
+  // The default clip is read and its targets' room made while the scene loads, so a clip first
+  // played mid-game (a gun's recoil) reads no file and allocates nothing.
+  if (clip.empty()) return;
+  if (const AnimationClip* c = ClipLibrary::of(app()).get(app(), clip))
+    targets_.reserve(c->curves.size());
+}
+
 void Animation::Start() {
   if (playAutomatically && !clip.empty() && !current_) play();
 }

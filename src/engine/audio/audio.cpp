@@ -85,7 +85,10 @@ void AudioSource::playOneShot(const std::string& clipName, float volumeScale) {
   *pick = Voice{c, 0, volumeScale};
 }
 
-void AudioSource::Awake() {}
+void AudioSource::Awake() {
+  // Built or decoded while the scene loads rather than at the first play mid-game.
+  if (!clip.empty()) AudioClips::of(app()).get(app(), clip);
+}
 
 void AudioSource::OnEnable() {
   AudioSystem::of(app()).add(this);

@@ -9,6 +9,10 @@ namespace gz {
 
 World::World(App* app) : app_(app), registry_(std::make_unique<Registry>()) {
   time_.fixedDeltaTime = timer_.step();
+  // Room for what a busy game frame queues (a volley of pooled bullets each switching on and
+  // scheduling its own end), so the lists do not grow in the middle of play.
+  invokes_.reserve(512);
+  starts_.reserve(512);
 }
 
 World::~World() {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "engine/services/services.h"
 
@@ -162,6 +163,8 @@ struct Prefs::Impl {
   // Writes since the last good commit. Reads see them first, so a commit that fails (a full
   // disk) hides nothing; the next flush replays them into a fresh transaction.
   std::map<std::string, Entry> unsaved;
+  // Nodes of committed writes, reused by later writes so steady play's saves do not allocate.
+  std::vector<std::map<std::string, Entry>::node_type> spareNodes;
   bool readOnly = false;
   bool saveFailed = false;
   bool toldSaveFailed = false;
@@ -397,7 +400,7 @@ struct Prefs::Impl {
     if (!db) return true;
     ensureTransaction();
     if (!sqlite3_get_autocommit(db) && exec("COMMIT")) {
-      unsaved.clear();
+      while (!unsaved.empty()) spareNodes.push_back(unsaved.extract(unsaved.begin()));
       if (saveFailed) {
         saveFailed = false;
         if (log) log->info("prefs: " + path + " saved again");
@@ -443,9 +446,25 @@ struct Prefs::Impl {
       memory[e.key] = e;
       return;
     }
-    unsaved[e.key] = e;
+    remember(e);
     ensureTransaction();
     upsertRow(e);
+  }
+
+  void remember(const Entry& e) {
+    if (const auto it = unsaved.find(e.key); it != unsaved.end()) {
+      it->second = e;
+      return;
+    }
+    if (spareNodes.empty()) {
+      unsaved.emplace(e.key, e);
+      return;
+    }
+    auto node = std::move(spareNodes.back());
+    spareNodes.pop_back();
+    node.key() = e.key;  // assignments reuse the node's string storage
+    node.mapped() = e;
+    unsaved.insert(std::move(node));
   }
 
   void upsertRow(const Entry& e) {
@@ -475,7 +494,9 @@ struct Prefs::Impl {
   }
 };
 
-Prefs::Prefs() : impl_(std::make_unique<Impl>()) {}
+Prefs::Prefs() : impl_(std::make_unique<Impl>()) {
+  impl_->spareNodes.reserve(64);
+}
 
 Prefs::~Prefs() {
   close();

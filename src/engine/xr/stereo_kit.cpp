@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,13 +13,16 @@ namespace gz {
 
 // ---- loader ----
 
-StereoLoader::StereoLoader(App& app) : app_(app) {
-  history_.reserve(64);
-}
+StereoLoader::StereoLoader(App& app) : app_(app) {}
 
 void StereoLoader::note(const char* call) {
-  if (!history_.empty()) history_ += ' ';
-  history_ += call;
+  // A fixed buffer: a loader is made mid-game and must not allocate; the oldest calls are
+  // the ones tests and logs look at, so a full history keeps them and drops the newest.
+  const size_t n = std::strlen(call) + (historyLength_ ? 1 : 0);
+  if (historyLength_ + n > history_.size()) return;
+  if (historyLength_) history_[historyLength_++] = ' ';
+  std::memcpy(history_.data() + historyLength_, call, std::strlen(call));
+  historyLength_ += std::strlen(call);
 }
 
 StereoLoader::~StereoLoader() {
@@ -75,6 +79,7 @@ StereoKit::StereoKit(App& app)
     : app_(app), profile_(builtInProfiles().front()), profiles_(builtInProfiles()) {
   profiles_.reserve(16);
   loadProfileFiles();
+  StereoView::of(app_);  // made now rather than when the first loader starts
   app_.world().addSubsystem(this);
 }
 
@@ -110,7 +115,8 @@ void StereoKit::onInitialize() {
   initialized_ = true;
   tracker_.reset();
   trackedFrame_ = -1;
-  const std::string saved = app_.prefs().getString(kProfileKey);
+  static const std::string key = kProfileKey;  // no temporary key string per loader start
+  const std::string saved = app_.prefs().getString(key);
   if (!saved.empty()) {
     HeadsetProfile p;
     std::string error;

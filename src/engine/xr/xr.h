@@ -7,7 +7,9 @@
 // correction, and a HeadPoseDriver on the camera follows the head. All main-thread only.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -42,13 +44,14 @@ class StereoLoader {
   State state() const { return state_; }
   bool running() const { return state_ == State::Running; }
   /// The calls made so far, in order ("initialize start deinitialize stop"), made or not.
-  const std::string& history() const { return history_; }
+  std::string_view history() const { return {history_.data(), historyLength_}; }
 
  private:
   void note(const char* call);
   App& app_;
   State state_ = State::Created;
-  std::string history_;
+  std::array<char, 160> history_{};
+  size_t historyLength_ = 0;
 };
 
 /// The kit of one App: the poll-style operations gameplay calls every frame.
