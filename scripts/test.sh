@@ -21,7 +21,7 @@ cmake --build --preset asan
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset asan
 # A simulated minute of random play in every shipped scene under the sanitizers (the long form
 # is scripts/soak.sh).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./build-asan/gazehub soak --minutes 1
 # Benchmarks are not tests, but their figures belong in every CI log.
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench

@@ -323,7 +323,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
       }
       if (std::find(shown.begin(), shown.end(), app->scenes().activeSceneName()) == shown.end()) {
         shown.push_back(app->scenes().activeSceneName());
-        settled = i + long(kWarmSeconds * 60);
+        settled = i + warmFrames;
       }
       if (i % 60 == 59 || i + 1 == frames) {
         const long rss = rssKb();
