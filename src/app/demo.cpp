@@ -51,6 +51,7 @@ bool DemoPlayer::frame(float dt, std::string& error) {
       return false;
     }
   }
+  followLook(app_);
   app_.frame(dt);
   return true;
 }

@@ -285,6 +285,8 @@ bool applyInputAction(App& app, const InputAction& a, std::string& error) {
       if (a.lookOff) {
         in.lookOverride.reset();
         in.lookTarget.clear();
+        in.lookObject.reset();
+        in.lookHead.reset();
         return true;
       }
       Object* o = w.find(a.text);
@@ -293,6 +295,8 @@ bool applyInputAction(App& app, const InputAction& a, std::string& error) {
       if (!head) return error = "look: the scene has no camera to turn", false;
       in.lookOverride = lookRotation(o->position() - head->position(), kUp);
       in.lookTarget = a.text;
+      in.lookObject = Ref<Object>(o);
+      in.lookHead = Ref<Object>(head);
       return true;
     }
     case InputAction::Verb::Call: {
@@ -327,6 +331,16 @@ bool applyInputAction(App& app, const InputAction& a, std::string& error) {
     }
   }
   return true;
+}
+
+void followLook(App& app) {
+  Input& in = app.input();
+  if (!in.lookOverride) return;
+  Object* o = in.lookObject.get();
+  Object* head = in.lookHead.get();
+  if (!o || !head) return;  // gone: the last aim holds
+  const Vec3 d = o->position() - head->position();
+  if (dot(d, d) > 1e-8f) in.lookOverride = lookRotation(d, kUp);
 }
 
 }  // namespace gz

@@ -34,4 +34,8 @@ std::string describeAction(const InputAction& a);
 /// Runs one action against app; on error returns false with a message (without the index).
 bool applyInputAction(App& app, const InputAction& a, std::string& error);
 
+/// Before each frame: a look that is held keeps facing its object as the object or the head
+/// moves.
+void followLook(App& app);
+
 }  // namespace gz

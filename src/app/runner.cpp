@@ -97,6 +97,7 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
            actions[next].verb != InputAction::Verb::Dump)
       if (!runAction(next++)) break;
     if (code) break;
+    followLook(*app);
     app->frame(float(o.dt));
     while (next < actions.size() && actions[next].verb == InputAction::Verb::Dump &&
            actions[next].at <= app->time().time + 1e-9)

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "diagnostics/frame_readout.h"
 #include "engine/app.h"
 #include "engine/core/reflect.h"
+#include "framework/readouts.h"
 
 namespace gz {
 
@@ -34,8 +34,8 @@ void PerformancerKeeper::Update() {
 }
 
 void fpstst::Update() {
-  int shown = 0;
-  if (!countSecond(fcount, timer, world().time().deltaTime, shown)) return;
+  const int shown = countFrameRate(fcount, timer, world().time().deltaTime);
+  if (shown < 0) return;
   if (Text* label = t.get()) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d", shown);

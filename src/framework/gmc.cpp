@@ -1,8 +1,8 @@
 #include "framework/gmc.h"
 
-#include "diagnostics/frame_readout.h"
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/readouts.h"
 #include "hub/all_master.h"
 #include "vr/card_board_loader.h"
 
@@ -115,8 +115,8 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  if (int shown = 0; countSecond(c, f, dt, shown))
-    if (Text* t = fps.get()) t->text = std::to_string(shown);
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (Text* t = fps.get()) t->text = std::to_string(frames);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;

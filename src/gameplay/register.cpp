@@ -3,15 +3,18 @@
 #include "diagnostics/diagnostics.h"
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
+#include "games/laps/laps.h"
 #include "games/rhythm/game.h"
 #include "games/runner/game.h"
 #include "games/shooter/game.h"
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
+#include "games/walk/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/island.h"
 
 namespace gz {
 
@@ -24,8 +27,11 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerRhythmComponents(r);
+  registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
+  registerWalkComponents(r);
+  registerWorldComponents(r);
   registerDiagnosticsComponents(r);
 }
 

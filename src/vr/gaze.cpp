@@ -108,6 +108,11 @@ void GazePointer::LateUpdate() {
   object().setLocalScale(Vec3(k, k, k));
 }
 
+// The shared fill is made with the scene, not in the first frame the pointer shows.
+void GazeReticle::Awake() {
+  app().shared<GazeFill>();
+}
+
 void GazeReticle::LateUpdate() {
   GazeFill& g = app().shared<GazeFill>();
   if (SpriteRenderer* s = Dot.get()) {

@@ -88,6 +88,7 @@ class GazeReticle : public Component {
   float BaseSize = 0.04f;  ///< world units, idle
   float FullSize = 0.12f;  ///< world units, at a complete fill
 
+  void Awake() override;
   void LateUpdate() override;
   GZ_REFLECT(GazeReticle, Component, Dot, BaseSize, FullSize)
 };

@@ -31,12 +31,15 @@ class AnimTest : public ::testing::Test {
     dir.write("clips/Spin.json", R"({"length": 1, "loop": true,
       "events": [{"time": 0.5, "call": "Add", "arg": 1}, {"time": 0, "call": "Add", "arg": 10}]})");
     dir.write("clips/Hit.json", R"({"length": 0.5})");
+    dir.write("clips/Lap.json", R"({"length": 35.642, "loop": true,
+      "events": [{"time": 35.642, "call": "Add", "arg": 1}]})");
     dir.write("clips/Broken.json",
               R"({"length": 1, "curves": [{"property": "wobble", "keys": [[0, 1]]}]})");
     dir.write("scenes/Anim.json", R"({"objects": [
       {"name": "Door", "components": [{"type": "EventCounter"}, {"type": "Animation", "clip": "Door", "playAutomatically": false}],
        "children": [{"name": "Panel", "components": [{"type": "MeshRenderer"}]}]},
       {"name": "Fan", "components": [{"type": "EventCounter"}, {"type": "Animation", "clip": "Spin"}]},
+      {"name": "Racer", "components": [{"type": "EventCounter"}, {"type": "Animation", "clip": "Lap", "playAutomatically": false}]},
       {"name": "Guard", "components": [{"type": "Animator",
         "parameters": ["trigger damage", "int state", "bool open"],
         "states": ["Idle", "Hit", "Walk"], "clips": ["", "Hit", ""],
@@ -89,6 +92,11 @@ TEST_F(AnimTest, EventsCallTheirOperationOncePerPass) {
   get<Animation>("Door")->play();
   get<Animation>("Door")->advance(2);
   EXPECT_EQ(door->taps, 2);
+  // An event at the very end of a long clip, where an added epsilon rounds away: once a pass.
+  Animation* lap = get<Animation>("Racer");
+  lap->play();
+  for (int i = 0; i < 4400; ++i) lap->advance(1.0f / 60);  // 73.3 s: two passes
+  EXPECT_EQ(get<EventCounter>("Racer")->taps, 2);
 }
 
 TEST_F(AnimTest, DisablingPausesAndEnablingResumes) {

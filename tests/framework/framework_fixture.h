@@ -52,6 +52,20 @@ class FrameworkFixture : public ::testing::Test {
   void frames(int n, float dt = 1.0f / 60) {
     for (int i = 0; i < n; ++i) app->frame(dt);
   }
+  /// Runs 60 Hz frames until the game clock reaches t.
+  void until(double t) {
+    while (app->time().time < t - 1e-6) app->frame(1.0f / 60);
+  }
+  /// The object at path; a failure of the test when there is none.
+  Object* find(const std::string& path) {
+    Object* o = world().find(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o;
+  }
+  bool shown(const std::string& path) {
+    Object* o = find(path);
+    return o && o->activeInHierarchy();
+  }
   Prefs& prefs() { return app->prefs(); }
 
   TempDir dir;

@@ -24,19 +24,6 @@ class FrameworkScene : public FrameworkFixture {
     EXPECT_EQ(app->scenes().loadNow(scene), "");
     return *app;
   }
-  /// Runs frames until the game clock reaches t.
-  void until(double t) {
-    while (app->time().time < t - 1e-6) app->frame(1.0f / 60);
-  }
-  Object* find(const std::string& path) {
-    Object* o = world().find(path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  bool shown(const std::string& path) {
-    Object* o = find(path);
-    return o && o->activeInHierarchy();
-  }
   FrameworkTestController& game() { return *find("Game")->get<FrameworkTestController>(); }
   std::string digit() {
     return find("Game/Countdown/Overlay/WaitingScreen/Digit")->get<Text>()->text;

@@ -99,7 +99,7 @@ class Animation : public Component {
   };
   void bind();
   void apply(float t);
-  void fireEvents(float from, float to);
+  void fireEvents(float from, float to, bool throughEnd = false);
   const AnimationClip* current_ = nullptr;
   std::vector<Target> targets_;
 };

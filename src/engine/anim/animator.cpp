@@ -140,6 +140,10 @@ void Animator::Awake() {
     app().log().error("Animator on " + object().path() + ": " + error_);
     return;
   }
+  // Every state's clip is read now, with the scene, not in the frame its state is entered.
+  ClipLibrary& lib = ClipLibrary::of(app());
+  for (const std::string& c : clips)
+    if (!c.empty()) lib.get(app(), c);
   enter(0);
 }
 

@@ -249,11 +249,13 @@ void Animation::apply(float t) {
   }
 }
 
-void Animation::fireEvents(float from, float to) {
-  // [from, to): an event exactly at a frame's time fires in the frame that starts there, once.
+void Animation::fireEvents(float from, float to, bool throughEnd) {
+  // [from, to): an event exactly at a frame's time fires in the frame that starts there, once;
+  // [from, to] for a pass's last stretch, so an event at the clip's end fires too (an epsilon
+  // added to the end is lost to rounding once a clip is longer than a few seconds).
   const AnimationClip* c = current_;
   for (const AnimationEvent& ev : c->events) {
-    if (ev.time < from || ev.time >= to) continue;
+    if (ev.time < from || (throughEnd ? ev.time > to : ev.time >= to)) continue;
     bool found = false;
     for (const auto& comp : object().components()) {
       if (const OpInfo* op = comp->classInfo().op(ev.call)) {
@@ -275,7 +277,7 @@ void Animation::advance(float dt) {
   float t0 = time, t1 = time + dt;
   while (t1 >= c->length) {
     // The pass ends: events up to and including the clip's end.
-    fireEvents(t0, c->length + 1e-6f);
+    fireEvents(t0, c->length, true);
     if (current_ != c) return;
     if (!c->loop) {
       apply(c->length);

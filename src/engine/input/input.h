@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/core/ref.h"
 #include "engine/math/math.h"
 
 namespace gz {
@@ -40,6 +41,10 @@ class Input {
   std::optional<Quat> lookOverride;
   /// Object the automated look aims at (for diagnostics).
   std::string lookTarget;
+  /// The looked-at object and the head looking, kept so the look follows either as it moves
+  /// (a control riding in a car): automation re-aims lookOverride before each frame.
+  Ref<Object> lookObject;
+  Ref<Object> lookHead;
 
  private:
   std::unordered_set<std::string> held_;

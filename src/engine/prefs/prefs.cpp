@@ -495,7 +495,17 @@ struct Prefs::Impl {
 };
 
 Prefs::Prefs() : impl_(std::make_unique<Impl>()) {
+  // A few nodes made up front with room for long keys: the first saves of a game (a best score,
+  // a continue) happen mid-play.
   impl_->spareNodes.reserve(64);
+  std::map<std::string, Entry> made;
+  for (int i = 0; i < 16; ++i) {
+    std::string key;
+    key.reserve(48);
+    key.push_back(char('a' + i));
+    made.emplace(std::move(key), Entry{});
+  }
+  while (!made.empty()) impl_->spareNodes.push_back(made.extract(made.begin()));
 }
 
 Prefs::~Prefs() {

@@ -11,6 +11,23 @@ namespace gz {
 
 void Atmosphere::OnEnable() {
   if (!world().hasApp()) return;
+  RenderScene::add(RenderScene::of(app()).atmospheres, this);
+  apply();
+}
+
+void Atmosphere::OnDisable() {
+  if (!world().hasApp()) return;
+  // With another atmosphere still on (a scene that switches between areas), that one shows
+  // again; the defaults only come back when none is left.
+  std::vector<Atmosphere*>& on = RenderScene::of(app()).atmospheres;
+  RenderScene::remove(on, this);
+  if (on.empty())
+    RenderSettings::of(app()) = RenderSettings{};
+  else
+    on.back()->apply();
+}
+
+void Atmosphere::apply() {
   RenderSettings& s = RenderSettings::of(app());
   s.skyTop = skyTop;
   s.skyHorizon = skyHorizon;
@@ -21,10 +38,6 @@ void Atmosphere::OnEnable() {
   s.fogDensity = std::max(fogDensity, 0.0f);
   s.ambientSky = ambientSky;
   s.ambientGround = ambientGround;
-}
-
-void Atmosphere::OnDisable() {
-  if (world().hasApp()) RenderSettings::of(app()) = RenderSettings{};
 }
 
 void Atmosphere::reflect(ClassBuilder<Atmosphere>& c) {

@@ -24,6 +24,9 @@ class Atmosphere : public Component {
   void OnEnable() override;
   void OnDisable() override;
   static void reflect(ClassBuilder<Atmosphere>& c);
+
+ private:
+  void apply();
 };
 
 /// A flat water surface (the object's x-z plane, centred) with waves that move over time.

@@ -16,6 +16,7 @@ namespace gz {
 class App;
 class ProceduralMesh;
 class WaterPlane;
+class Atmosphere;
 class BlobShadow;
 
 struct RenderScene {
@@ -29,6 +30,7 @@ struct RenderScene {
   std::vector<ProceduralMesh*> terrains;  // ground for blob shadows
   std::vector<WaterPlane*> waters;
   std::vector<BlobShadow*> shadows;
+  std::vector<Atmosphere*> atmospheres;  // enabled ones; the last enabled is the one in use
   uint32_t nextParticleSeed = 1;
   /// Names already reported as problems (so each is logged once per app).
   std::vector<std::string> reported;

@@ -14,6 +14,8 @@ namespace gz {
 /// both to the run's log.
 class Log {
  public:
+  // Room for every kept line up front: a line logged in play allocates nothing.
+  Log() { lines_.reserve(kKeep); }
   void info(const std::string& line);
   void error(const std::string& line);
   const std::vector<std::string>& lines() const { return lines_; }

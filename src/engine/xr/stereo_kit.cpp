@@ -115,8 +115,7 @@ void StereoKit::onInitialize() {
   initialized_ = true;
   tracker_.reset();
   trackedFrame_ = -1;
-  static const std::string key = kProfileKey;  // no temporary key string per loader start
-  const std::string saved = app_.prefs().getString(key);
+  const std::string saved = app_.prefs().getString(profileKey_);
   if (!saved.empty()) {
     HeadsetProfile p;
     std::string error;

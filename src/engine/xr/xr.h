@@ -131,6 +131,8 @@ class StereoKit : public Subsystem {
   void applyView();         // what the renderer draws follows the kit's state and profile
   void loadProfileFiles();  // <assets>/headsets/*.json join the built-in viewers
   App& app_;
+  // Made with the kit, so a loader starting mid-game builds no key string.
+  const std::string profileKey_{kProfileKey};
   bool initialized_ = false;
   bool running_ = false;
   int screenWidth_ = 0, screenHeight_ = 0;

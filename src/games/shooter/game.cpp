@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/readouts.h"
 #include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
@@ -32,20 +33,15 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  c += 1;
-  f += dt;
-  if (f >= 1) {
-    if (Text* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (Text* t = fps.get()) t->text = std::to_string(frames);
   if (ShowStartTimer) countdown(dt);
 }
 
 void GOneGameController::countdown(float dt) {
   StartTimer -= dt;
   const float t = StartTimer;
-  const char* digit = t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : t > 0 ? "1" : "0";
+  const char* digit = countdownDigit(t);
   if (t > -0.3f) {
     if (Text* v = StartTimerLeft.get()) v->text = digit;
     if (t <= 0)

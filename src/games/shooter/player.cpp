@@ -8,6 +8,7 @@
 #include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
+#include "games/shooter/gun.h"
 #include "hub/saved_keys.h"
 
 namespace gz {
@@ -70,23 +71,8 @@ void GOnePlayerController::FixedUpdate() {
 }
 
 void GOnePlayerController::aim(bool hit, const Vec3& point) {
-  Animation* anim = GunAnimation.get();
-  Object* sound = GunSound.get();
-  Object* flash = MuzzelEffect.get();
-  if (hit) {
-    // The world's forward axis as the up hint keeps the gun from rolling over when the
-    // player looks straight up at a flyer overhead.
-    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
-    shoot = true;
-    if (anim && !anim->isPlaying()) anim->play();
-    if (IsSound && sound && !sound->activeSelf()) sound->setActive(true);
-    if (flash && !flash->activeSelf()) flash->setActive(true);
-  } else {
-    if (anim && anim->isPlaying()) anim->stop();
-    if (IsSound && sound && sound->activeSelf()) sound->setActive(false);
-    if (flash && flash->activeSelf()) flash->setActive(false);
-    shoot = false;
-  }
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, hit,
+                 point, IsSound);
 }
 
 void GOnePlayerController::Update() {

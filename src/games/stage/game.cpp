@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/readouts.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
 #include "vr/card_board_loader.h"
@@ -52,13 +53,8 @@ void GSixGameController::Start() {
 
 void GSixGameController::Update() {
   const float dt = world().time().deltaTime;
-  c += 1;
-  f += dt;
-  if (f >= 1) {
-    if (TextMesh* t = fps.get()) t->text = std::to_string(c);
-    c = 0;
-    f = 0;
-  }
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (TextMesh* t = fps.get()) t->text = std::to_string(frames);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -66,7 +62,7 @@ void GSixGameController::countdown(float dt) {
   StartTimer -= dt;
   const float t = StartTimer;
   if (t > 0) {
-    const char* digit = t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : "1";
+    const char* digit = countdownDigit(t);
     if (TextMesh* v = StartTimerView.get()) v->text = digit;
     if (t <= 1) show(BlackCover, true);
     return;

@@ -26,19 +26,6 @@ class RhythmScene : public FrameworkFixture {
     EXPECT_EQ(app->scenes().loadNow(scene), "");
     return *app;
   }
-  /// Runs frames until the game clock reaches t.
-  void until(double t) {
-    while (app->time().time < t - 1e-6) app->frame(kDt);
-  }
-  Object* find(const std::string& path) {
-    Object* o = world().find(path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  bool shown(const std::string& path) {
-    Object* o = find(path);
-    return o && o->activeInHierarchy();
-  }
   GThreeGameController& game() { return *find("Game")->get<GThreeGameController>(); }
   GThreePlayerController& player() { return *find("Game/Player")->get<GThreePlayerController>(); }
   KelmitSpawner& spawner() { return *find("Game/Spawner")->get<KelmitSpawner>(); }

@@ -4,10 +4,9 @@
 // breaks them shows here; the scene test records them again.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "support/read_json.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -18,13 +17,6 @@ using nlohmann::json;
 
 std::string assets() {
   return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
-
-json readJson(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return json::parse(ss.str(), nullptr, false);
 }
 
 const json& find(const json& dump, const std::string& path) {

@@ -4,24 +4,16 @@
 // them shows here; record them again with GAZEHUB_WRITE_SHOOTER_DEMO=assets/demo.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "games/shooter/shooter_fixture.h"
+#include "support/read_json.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
 namespace {
 
 using nlohmann::json;
-
-json readJson(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return json::parse(ss.str(), nullptr, false);
-}
 
 const json& component(const json& dump, const std::string& path, const std::string& cls) {
   for (const json& o : dump["objects"])

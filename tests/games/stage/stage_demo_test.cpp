@@ -4,24 +4,16 @@
 // scene that breaks them shows here.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "games/stage/stage_fixture.h"
+#include "support/read_json.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
 namespace {
 
 using nlohmann::json;
-
-json readJson(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return json::parse(ss.str(), nullptr, false);
-}
 
 const json& object(const json& dump, const std::string& path) {
   for (const json& o : dump["objects"])

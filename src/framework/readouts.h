@@ -1,0 +1,24 @@
+// The two readouts every scene controller keeps the same way: the frame-rate count and the
+// digit of the five-second start countdown.
+#pragma once
+
+namespace gz {
+
+/// Counts one frame of dt seconds into c frames over f seconds. Once f reaches a second it
+/// returns the frames of that second and sets both to 0; otherwise it returns -1.
+inline int countFrameRate(int& c, float& f, float dt) {
+  c += 1;
+  f += dt;
+  if (f < 1) return -1;
+  const int frames = c;
+  c = 0;
+  f = 0;
+  return frames;
+}
+
+/// The digit shown with t seconds left: "5" above 4, "4" above 3, ... "1" above 0, else "0".
+inline const char* countdownDigit(float t) {
+  return t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : t > 0 ? "1" : "0";
+}
+
+}  // namespace gz

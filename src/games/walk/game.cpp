@@ -1,0 +1,63 @@
+#include "games/walk/game.h"
+
+#include <string>
+
+#include "engine/app.h"
+#include "engine/scene/scene_manager.h"
+#include "framework/readouts.h"
+#include "games/walk/park.h"
+#include "games/walk/player.h"
+#include "vr/card_board_loader.h"
+#include "vr/plc.h"
+
+namespace gz {
+
+void GFiveGameController::Update() {
+  const float dt = world().time().deltaTime;
+  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
+    if (Text* t = fps.get()) t->text = std::to_string(frames);
+  if (ShowStartTimer) countdown(dt);
+}
+
+void GFiveGameController::countdown(float dt) {
+  StartTimer -= dt;
+  const float t = StartTimer;
+  if (t > -0.3f) {
+    const char* digit = countdownDigit(t);
+    if (Text* v = StartTimerLeft.get()) v->text = digit;
+    if (t <= 0)
+      if (Object* b = BlackCover.get()) b->setActive(true);
+    return;
+  }
+  ShowStartTimer = false;
+  if (Object* w = WaitingPage.get()) w->setActive(false);
+  const bool flat = isFlatVariant(app());
+  if (flat)
+    if (Object* m = MaskPage.get()) m->setActive(true);
+  if (GyroController* g = gyroController.get()) g->ResetGyro();
+  if (!flat)
+    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);  // starts the kit
+  if (GFivePlayerController* pc = PC.get()) pc->StartGame();
+}
+
+void GFiveGameController::ExitGame() {
+  if (!isFlatVariant(app()))
+    if (Object* l = Loader.get())
+      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
+  app().screen().orientation = Orientation::Portrait;
+  app().scenes().load("Home");
+}
+
+void registerWalkComponents(Registry& r) {
+  r.add<GFivePlayerController>();
+  r.add<GFiveGameController>();
+  r.add<GFiveButterfly>();
+  r.add<GFiveDrift>();
+}
+
+void GFiveGameController::reflect(ClassBuilder<GFiveGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Loader, PC, gyroController, MaskPage, WaitingPage, BlackCover,
+              StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
+}
+
+}  // namespace gz

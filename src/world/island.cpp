@@ -1,0 +1,239 @@
+#include "world/island.h"
+
+#include <algorithm>
+
+#include "engine/app.h"
+#include "engine/physics/physics.h"
+#include "engine/render/procedural.h"
+#include "games/shooter/fx.h"
+#include "games/shooter/gun.h"
+#include "world/sea.h"
+
+namespace gz {
+
+namespace {
+
+constexpr float kFall = 9.81f;  // units per second, constant: the island has no jumps
+
+void setShownObj(Object* o, bool on) {
+  if (o && o->activeSelf() != on) o->setActive(on);
+}
+
+// Reads every sound clip, animation clip, model and procedural mesh of the island now, the
+// switched-off rockets' and holders' included, and gives each animator the clip player it would
+// otherwise add in the frame that first enters a state with a clip.
+void warmAssets(App& app, const Object& root) {
+  std::vector<AudioSource*> sources;
+  root.getAllInChildren(sources, true);
+  for (const AudioSource* s : sources) AudioClips::of(app).get(app, s->clip);
+  std::vector<Animator*> animators;
+  root.getAllInChildren(animators, true);
+  for (Animator* a : animators)
+    for (const std::string& clip : a->clips) {
+      if (clip.empty()) continue;
+      if (!a->object().get<Animation>())
+        if (Animation* player = a->object().add<Animation>()) player->playAutomatically = false;
+      ClipLibrary::of(app).get(app, clip);
+    }
+  std::vector<Animation*> animations;
+  root.getAllInChildren(animations, true);
+  for (const Animation* a : animations)
+    if (!a->clip.empty()) ClipLibrary::of(app).get(app, a->clip);
+  std::vector<MeshRenderer*> meshes;
+  root.getAllInChildren(meshes, true);
+  for (const MeshRenderer* m : meshes) m->resolvedModel();
+  std::vector<ProceduralMesh*> shapes;
+  root.getAllInChildren(shapes, true);
+  for (ProceduralMesh* p : shapes) p->boundRadius();
+}
+
+}  // namespace
+
+void walkStep(CharacterController* cc, Object* lookCam, Object* camRotation, bool allowMove,
+              bool gravity, float speed, float dt) {
+  if (!lookCam) return;
+  if (camRotation) camRotation->setEulerAngles(Vec3(0, lookCam->eulerAnglesWorld().y, 0));
+  if (!cc) return;
+  const Vec3 fall = gravity ? Vec3(0, -kFall, 0) * dt : Vec3(0);
+  if (allowMove)
+    cc->move(lookCam->forward() * speed * dt + fall);
+  else if (gravity)
+    cc->move(fall);
+}
+
+// ---- The walker ----
+
+void WenmoorPlayerController::Awake() {
+  InitializeVrCam();
+}
+
+const std::string& WenmoorPlayerController::chestKey() {
+  // Made again only when the day changes, so that a touch in play formats nothing.
+  const Date today = app().clock().today();
+  if (chestKey_.empty() || !(today == chestDay_)) {
+    chestDay_ = today;
+    chestKey_ = saved::chestKey(today);
+  }
+  return chestKey_;
+}
+
+void WenmoorPlayerController::Start() {
+  // A chest opened earlier today shows open and pays nothing more.
+  if (!Missions.empty() && app().prefs().getInt(chestKey()) == saved::kFlag)
+    if (Object* chest = Missions.back().get())
+      if (Animator* a = chest->get<Animator>()) a->setTrigger("opened");
+  sound_ = GetSoundSetting();
+  if (!sound_)
+    if (AudioListener* l = Audio_Listener.get()) l->setEnabled(false);
+}
+
+void WenmoorPlayerController::updateIndicator() {
+  if (Missions.empty()) return;
+  const Object* target =
+      Missions[size_t(std::clamp(MissionIndex, 0, int(Missions.size()) - 1))].get();
+  Object* arrow = Indicator.get();
+  if (!target || !arrow) return;
+  const float d = distance(object().position(), target->position());
+  if (d > IndicatorGap)
+    arrow->lookAt(target->position());
+  else if (arrow->activeSelf())
+    arrow->setActive(false);
+}
+
+void WenmoorPlayerController::Update() {
+  updateIndicator();
+  walkStep(characterController.get(), headOr(app(), LookCam), CamRotation.get(), AllowMove, Gravity,
+           Speed, world().time().deltaTime);
+}
+
+void WenmoorPlayerController::AllowIndicator() {
+  setShownObj(Indicator.get(), true);
+}
+
+void WenmoorPlayerController::pickKey(Object& key) {
+  MissionIndex += 1;
+  if (MissionIndex >= int(Missions.size())) MissionIndex = 0;
+  AllowIndicator();
+  key.setActive(false);
+  Keys += 1;
+  if (sound_)
+    if (AudioSource* s = PickupSound.get()) s->play();
+}
+
+void WenmoorPlayerController::openChest(Object& chest) {
+  Prefs& prefs = app().prefs();
+  const std::string& key = chestKey();
+  if (prefs.getInt(key) == saved::kFlag) return;
+  if (GMC* gmc = Gmc.get()) gmc->AddGem(kChestGems);
+  Animator* a = chest.get<Animator>();
+  if (!a) a = chest.getInParent<Animator>();
+  if (a) a->setTrigger("open");
+  prefs.setInt(key, saved::kFlag);
+  prefs.flush();
+  if (sound_)
+    if (AudioSource* s = ChestSound.get()) s->play();
+}
+
+void WenmoorPlayerController::OnTriggerEnter(Collider& other) {
+  Object& o = other.object();
+  if (o.compareTag("gem")) {
+    pickKey(o);
+  } else if (o.compareTag("chest")) {
+    openChest(o);
+  } else if (o.compareTag("Diamond")) {
+    if (Object* holder = o.parent())
+      if (WenmoorDiamond* d = holder->get<WenmoorDiamond>()) {
+        d->LootDiamond();
+        if (sound_)
+          if (AudioSource* s = PickupSound.get()) s->play();
+      }
+  }
+}
+
+// ---- The gunner ----
+
+void WenmoorPlayerShooter::Awake() {
+  InitializeVrCam();
+}
+
+void WenmoorPlayerShooter::Start() {
+  // Every bullet is made now, switched off, so that firing never instantiates.
+  Bullets.reset(Bullet, kBulletPool);
+  Bullets.prewarm(app());
+  IsSound = GetSoundSetting();
+  StartPoint = object().position();
+  StartRotation = object().eulerAnglesWorld();
+}
+
+void WenmoorPlayerShooter::FixedUpdate() {
+  raytimer += world().time().deltaTime;
+  if (raytimer < kRayInterval) return;
+  raytimer = 0;
+  const Object* head = headOr(app(), LookCam);
+  if (!head) return;
+  RaycastHit hit;
+  const bool met = PhysicsWorld::of(app()).raycast(
+      head->position(), head->forward(), hit, kRayLength, uint32_t(mask), QueryTriggers::Collide);
+  aim(met, hit.point);
+}
+
+void WenmoorPlayerShooter::aim(bool hit, const Vec3& point) {
+  shoot = aimGun({MachineGun.get(), GunAnimation.get(), GunSound.get(), MuzzelEffect.get()}, hit,
+                 point, IsSound);
+}
+
+void WenmoorPlayerShooter::Update() {
+  timer += world().time().deltaTime;
+  if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
+  walkStep(characterController.get(), headOr(app(), LookCam), CamRotation.get(), AllowMove, Gravity,
+           Speed, world().time().deltaTime);
+}
+
+void WenmoorPlayerShooter::fire() {
+  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
+  if (muzzles == 0) return;
+  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
+  if (!point) return;
+  // The pool switches the bullet (new or the oldest) on at the muzzle, which fires it.
+  Bullets.take(app(), point->position(), point->rotation());
+  timer = 0;
+}
+
+void WenmoorPlayerShooter::ResetGame() {
+  // Off while moved, so the capsule jumps to the start instead of sliding there.
+  CharacterController* cc = characterController.get();
+  if (cc) cc->setEnabled(false);
+  object().setPosition(StartPoint);
+  object().setEulerAngles(StartRotation);
+  if (cc) cc->setEnabled(true);
+  Speed = 0;
+}
+
+// ---- The scene controller ----
+
+void WenmoorGameController::Awake() {
+  GMC::Awake();
+  warmAssets(app(), object());
+}
+
+void WenmoorGameController::Update() {
+  GMC::Update();
+  TextMesh* t = GemText.get();
+  if (!t) return;
+  const int gems = GetGem();
+  if (gems == shownGems_) return;
+  shownGems_ = gems;
+  t->text = std::to_string(gems);
+}
+
+void WenmoorGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+}
+
+void WenmoorGameController::StartGame() {
+  if (WenmoorPlayerController* p = Player.get()) p->AllowMove = true;
+  if (WenmoorPlayerShooter* s = PlayerShooter.get()) s->AllowMove = true;
+}
+
+}  // namespace gz

@@ -1,0 +1,141 @@
+// The walker: walking where the head looks once the countdown has ended, the mission
+// indicator and its key chain, the day's chest, and silence when sound is off.
+#include "world/island_fixture.h"
+
+namespace gz::test {
+namespace {
+
+using Walker = WalkerWorld;
+
+float horizontal(const Vec3& a, const Vec3& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+}
+
+TEST_F(Walker, StandsThroughTheCountdownThenWalksWhereTheHeadLooks) {
+  lookAlong(Vec3(1, 0, 1));
+  runFor(4.9);
+  EXPECT_FALSE(walker->AllowMove);
+  EXPECT_LT(horizontal(player->position(), Vec3(0)), 1e-3f) << "only falls before the end";
+  runFor(0.5);
+  ASSERT_TRUE(walker->AllowMove) << "the countdown of five seconds has ended";
+  const Vec3 from = player->position();
+  runFor(1);
+  const Vec3 d = player->position() - from;
+  EXPECT_NEAR(horizontal(player->position(), from), walker->Speed, 0.5f);
+  EXPECT_NEAR(d.x, d.z, 0.05f) << "along the head's heading";
+  // The body turns with the head's heading only.
+  head->setRotation(euler(Vec3(40, 30, 0)));
+  frames(1);
+  EXPECT_NEAR(body->eulerAnglesWorld().y, 30, 0.01f);
+  EXPECT_NEAR(body->eulerAnglesWorld().x, 0, 0.01f);
+}
+
+TEST_F(Walker, LookingStraightDownOnTheGroundStaysPut) {
+  runFor(5.5);
+  lookAlong(Vec3(0, -1, 0));
+  const Vec3 from = player->position();
+  runFor(1);
+  EXPECT_LT(distance(player->position(), from), 0.01f);
+  // With gravity off and standing, nothing moves at all.
+  walker->Gravity = false;
+  walker->AllowMove = false;
+  player->setPosition(from + Vec3(0, 2, 0));
+  runFor(0.5);
+  EXPECT_NEAR(player->position().y, from.y + 2, 1e-4f);
+}
+
+TEST_F(Walker, TheIndicatorHidesNearTheTargetAndTheLastKeySendsItBackToTheFirst) {
+  frames(1);
+  EXPECT_TRUE(indicator->activeSelf());
+  EXPECT_GT(dot(indicator->forward(), Vec3(1, 0, 0)), 0.99f) << "points at the first key";
+  player->setPosition(Vec3(25, 0.95f, 0));  // 5 from the first key
+  frames(1);
+  EXPECT_FALSE(indicator->activeSelf()) << "within IndicatorGap";
+
+  touch(*keys[0]);
+  EXPECT_EQ(walker->MissionIndex, 1);
+  EXPECT_TRUE(indicator->activeSelf()) << "a pickup shows it again";
+  EXPECT_FALSE(keys[0]->object().activeSelf());
+  EXPECT_EQ(WenmoorPlayerController::Keys, 1);
+  touch(*keys[1]);
+  EXPECT_EQ(walker->MissionIndex, 2);
+  // A key tagged at the end of the chain wraps around.
+  keys[1]->object().setActive(true);
+  touch(*keys[1]);
+  EXPECT_EQ(walker->MissionIndex, 0) << "back to the first target";
+  EXPECT_EQ(WenmoorPlayerController::Keys, 3) << "keys only ever count up";
+  player->setPosition(Vec3(0, 0.95f, 0));
+  frames(1);
+  EXPECT_GT(dot(indicator->forward(),
+                normalizeSafe(keys[0]->object().position() - indicator->position())),
+            0.99f);
+
+  indicator->setActive(false);
+  walker->AllowIndicator();
+  EXPECT_TRUE(indicator->activeSelf());
+}
+
+TEST_F(Walker, TheChestPaysFiftyGemsOnceADay) {
+  frames(1);
+  const int before = game->GetGem();
+  const std::string key = walker->chestKey();
+  EXPECT_EQ(key, "5/14/2026_chest") << "the platform's short date";
+  touch(*chest);
+  EXPECT_EQ(game->GetGem(), before + 50);
+  EXPECT_EQ(storedInt(key), 420);
+  EXPECT_EQ(storedInt(saved::GEMS), before + 50 + 420) << "saved at once";
+  frames(1);
+  EXPECT_EQ(animator->state, "Opening");
+  touch(*chest);
+  EXPECT_EQ(game->GetGem(), before + 50) << "the second touch of the day pays nothing";
+
+  // Again the same day: the chest shows open at once and pays nothing.
+  app->prefs().flush();
+  boot(Date{2026, 5, 14});
+  build();
+  frames(2);
+  EXPECT_EQ(animator->state, "Open");
+  const int again = game->GetGem();
+  EXPECT_EQ(again, before + 50);
+  touch(*chest);
+  EXPECT_EQ(game->GetGem(), again);
+
+  // The next day it pays again.
+  boot(Date{2026, 5, 15});
+  build();
+  frames(2);
+  EXPECT_EQ(animator->state, "Closed");
+  touch(*chest);
+  EXPECT_EQ(game->GetGem(), again + 50);
+}
+
+TEST_F(Walker, WithSoundOffTheListenerIsSwitchedOff) {
+  frames(1);
+  EXPECT_TRUE(ears->enabled());
+  app->prefs().setInt(saved::SOUND_SETTINGS, 1);
+  app->prefs().flush();
+  boot();
+  build();
+  frames(1);
+  EXPECT_FALSE(ears->enabled());
+}
+
+TEST_F(Walker, TheRunStopControlStopsAndRestartsIt) {
+  World& w = app->world();
+  w.beginConstruct();
+  auto* toggle = w.create("RunStop")->add<WenmoorUiElement>();
+  toggle->PC = walker;
+  toggle->ProgressSpeed = 0.5f;
+  w.endConstruct();
+  walker->Speed = 7;
+  frames(1);
+  toggle->OnTriggerEnter(*chest);
+  runFor(2.05);
+  EXPECT_FLOAT_EQ(walker->Speed, 0);
+  toggle->OnTriggerEnter(*chest);
+  runFor(2.05);
+  EXPECT_FLOAT_EQ(walker->Speed, 7) << "the speed it had when the control started";
+}
+
+}  // namespace
+}  // namespace gz::test
