@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 # Compiler cache hits across clones: paths inside the checkout are hashed relative to it.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Three builds (plain, sanitizers, fuzzers) of a growing tree outgrow ccache's default 5 GB.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 # Code follows .clang-format before anything is built.
 ./scripts/check-format.sh
 cmake --preset ci

@@ -10,10 +10,13 @@
 #include "games/stage/game.h"
 #include "games/vantor/register_vantor.h"
 #include "games/walk/game.h"
+#include "games/waypoint/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
+#include "world/creatures.h"
+#include "world/gadgets.h"
 #include "world/island.h"
 
 namespace gz {
@@ -27,11 +30,14 @@ void registerGameComponents(Registry& r) {
   registerShooterComponents(r);
   registerVantorComponents(r);
   registerRhythmComponents(r);
+  registerWorldComponents(r);
+  registerWorldCreatures(r);
+  registerWorldGadgets(r);
   registerLapsComponents(r);
   registerRunnerComponents(r);
   registerStageComponents(r);
   registerWalkComponents(r);
-  registerWorldComponents(r);
+  registerWaypointComponents(r);
   registerDiagnosticsComponents(r);
 }
 

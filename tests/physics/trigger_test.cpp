@@ -107,6 +107,26 @@ TEST_F(PhysicsTriggerOverlapTest, DisablingEitherColliderExitsAndEnablingEntersA
                                                           "Exit:Zone", "Enter:Zone"}));
 }
 
+TEST_F(PhysicsTriggerOverlapTest, AMovedTriggerSwitchedOffAndOnElsewhereFindsWhatIsThere) {
+  Object* other = sphere("Other", Vec3(20, 0, 0), 0.5f);
+  body(other, true);
+  PhysicsProbe* otherProbe = probe(other);
+  zone->setPosition(Vec3(0.5f, 0, 0));  // a moving collider from now on
+  run(0.1f);
+  zone->get<BoxCollider>()->setEnabled(false);
+  run(0.5f);  // long enough to settle wherever a switched-off collider rests
+  zone->setPosition(Vec3(20, 0, 0));
+  run(0.1f);
+  EXPECT_TRUE(otherProbe->events.empty()) << "switched off";
+  zone->get<BoxCollider>()->setEnabled(true);
+  run(0.1f);
+  EXPECT_EQ(otherProbe->events, (std::vector<std::string>{"Enter:Zone"}));
+  zone->setPosition(Vec3(40, 0, 0));
+  run(0.1f);
+  EXPECT_EQ(otherProbe->events, (std::vector<std::string>{"Enter:Zone", "Exit:Zone"}))
+      << "and it follows its object again";
+}
+
 TEST_F(PhysicsTriggerOverlapTest, DestroyingAnOverlappingObjectExitsOnce) {
   app.world().destroy(mover);
   run(0.1f);

@@ -78,6 +78,9 @@ class Animation : public Component {
 
   /// Starts name from its beginning (the default clip when empty). False when unknown.
   bool play(const std::string& name = "");
+  /// Loads the named clip and sizes its bindings now, so that a first play in the middle of
+  /// a game neither reads a file nor allocates. False when the clip cannot be loaded.
+  bool preload(const std::string& name);
   void stop();
   /// True while a clip (or the named one) plays. A clip that ended is not playing.
   bool isPlaying(const std::string& name = "") const;

@@ -140,10 +140,14 @@ void Animator::Awake() {
     app().log().error("Animator on " + object().path() + ": " + error_);
     return;
   }
-  // Every state's clip is read now, with the scene, not in the frame its state is entered.
-  ClipLibrary& lib = ClipLibrary::of(app());
-  for (const std::string& c : clips)
-    if (!c.empty()) lib.get(app(), c);
+  // Every state's clip is read at load: entering a state later never reads or allocates.
+  Animation* a = nullptr;
+  for (const std::string& c : clips) {
+    if (c.empty()) continue;
+    if (!a) a = object().get<Animation>();
+    if (!a && (a = object().add<Animation>())) a->playAutomatically = false;
+    if (a) a->preload(c);
+  }
   enter(0);
 }
 

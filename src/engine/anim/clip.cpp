@@ -167,6 +167,13 @@ bool Animation::play(const std::string& nameIn) {
   return true;
 }
 
+bool Animation::preload(const std::string& name) {
+  const AnimationClip* c = name.empty() ? nullptr : ClipLibrary::of(app()).get(app(), name);
+  if (!c) return false;
+  targets_.reserve(c->curves.size());
+  return true;
+}
+
 void Animation::stop() {
   current_ = nullptr;
   playing.clear();
@@ -180,9 +187,7 @@ bool Animation::isPlaying(const std::string& name) const {
 void Animation::Awake() {
   // The default clip is read and its targets' room made while the scene loads, so a clip first
   // played mid-game (a gun's recoil) reads no file and allocates nothing.
-  if (clip.empty()) return;
-  if (const AnimationClip* c = ClipLibrary::of(app()).get(app(), clip))
-    targets_.reserve(c->curves.size());
+  if (!clip.empty()) preload(clip);
 }
 
 void Animation::Start() {

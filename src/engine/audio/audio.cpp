@@ -185,6 +185,18 @@ void AudioSystem::frameEnd() {
   }
 }
 
+namespace {
+/// Adds n mono samples into an interleaved stereo block with the two gains; silence adds
+/// nothing, so a muted or unheard source only advances.
+void addSamples(float* out, const float* in, size_t n, float gl, float gr) {
+  if (gl == 0 && gr == 0) return;
+  for (size_t k = 0; k < n; ++k) {
+    out[2 * k] += in[k] * gl;
+    out[2 * k + 1] += in[k] * gr;
+  }
+}
+}  // namespace
+
 void AudioSystem::mix(size_t frames) {
   block_.assign(frames * 2, 0.0f);
   const AudioListener* l = listener();
@@ -192,6 +204,10 @@ void AudioSystem::mix(size_t frames) {
   const Vec3 lp = l ? l->object().position() : Vec3(0);
   const Quat lr = l ? l->object().rotation() : identityQuat();
   for (AudioSource* s : sources_) {
+    // Most sources are quiet most of the time; those cost no placing around the listener.
+    bool sounding = s->playing && s->resolved;
+    for (const AudioSource::Voice& v : s->voices) sounding = sounding || v.clip;
+    if (!sounding) continue;
     float gl = 0, gr = 0;
     if (hearing && !s->mute) {
       float left = 1, right = 1;
@@ -211,11 +227,14 @@ void AudioSystem::mix(size_t frames) {
     }
     if (s->playing && s->resolved) {
       const std::vector<float>& smp = s->resolved->samples;
-      for (size_t i = 0; i < frames && s->playing; ++i) {
-        const float v = smp[s->pos];
-        block_[2 * i] += v * gl;
-        block_[2 * i + 1] += v * gr;
-        if (++s->pos >= smp.size()) {
+      if (smp.empty()) s->playing = false;
+      // In runs up to the clip's end, so the inner loop has no wrap test.
+      for (size_t i = 0; i < frames && s->playing;) {
+        const size_t n = std::min(frames - i, smp.size() - s->pos);
+        addSamples(block_.data() + 2 * i, smp.data() + s->pos, n, gl, gr);
+        i += n;
+        s->pos += n;
+        if (s->pos >= smp.size()) {
           if (s->loop)
             s->pos = 0;
           else
@@ -227,18 +246,20 @@ void AudioSystem::mix(size_t frames) {
     for (AudioSource::Voice& v : s->voices) {
       if (!v.clip) continue;
       const std::vector<float>& smp = v.clip->samples;
-      for (size_t i = 0; i < frames && v.pos < smp.size(); ++i, ++v.pos) {
-        block_[2 * i] += smp[v.pos] * gl * v.gain;
-        block_[2 * i + 1] += smp[v.pos] * gr * v.gain;
+      if (v.pos < smp.size()) {
+        const size_t n = std::min(frames, smp.size() - v.pos);
+        addSamples(block_.data(), smp.data() + v.pos, n, gl * v.gain, gr * v.gain);
+        v.pos += n;
       }
       if (v.pos >= smp.size()) v.clip = nullptr;
     }
   }
-  peak_ = 0;
+  float peak = 0;  // a local, so the loop does not reload the member on every sample
   for (float& x : block_) {
     x = clamp(x, -1.0f, 1.0f);
-    peak_ = std::max(peak_, std::fabs(x));
+    peak = std::max(peak, std::fabs(x));
   }
+  peak_ = peak;
 }
 
 void registerAudioComponents(Registry& r) {

@@ -245,6 +245,7 @@ void PhysicsWorld::Impl::enableSlot(int i) {
     s.lastPos = s.collider->object().position();
     s.lastRot = s.collider->object().rotation();
   }
+  if (s.kind == Kind::Static || s.kind == Kind::Moving) setStandaloneFlags(s);  // awake again
   refilter(s.co);
 }
 
@@ -253,6 +254,10 @@ void PhysicsWorld::Impl::disableSlot(int i) {
   if (!s.enabled) return;
   s.enabled = false;
   s.collider->inWorld_ = false;
+  // A switched-off collider without a body stays in the world, so switching it on again
+  // allocates nothing; asleep, its bounds are no longer refreshed and the broadphase moves it
+  // out of the set it checks against itself every step.
+  if (s.kind == Kind::Static || s.kind == Kind::Moving) s.co->forceActivationState(ISLAND_SLEEPING);
   if (btBroadphaseProxy* proxy = s.co->getBroadphaseHandle())
     world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
   contacts.leave(i);

@@ -1,5 +1,7 @@
 #include "games/shooter/bullet.h"
 
+#include <algorithm>
+
 #include "engine/app.h"
 
 namespace gz {
@@ -50,6 +52,17 @@ void GOneBulletController::OnCollisionEnter(const Collision& c) {
   inContact_ = true;
   Die();
   inContact_ = false;
+}
+
+bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object>>& points,
+                     int muzzles) {
+  const int n = std::min(int(points.size()), muzzles);
+  if (n <= 0) return false;
+  const Object* point = points[size_t(app.random().range(0, n))].get();
+  if (!point) return false;
+  // The bullet fires as the pool switches it on.
+  bullets.take(app, point->position(), point->rotation());
+  return true;
 }
 
 }  // namespace gz

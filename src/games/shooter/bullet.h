@@ -18,8 +18,11 @@
 // a second each bullet has died before it is fired again.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/pool.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 
@@ -49,5 +52,11 @@ class GOneBulletController : public Component {
   bool inContact_ = false;       // inside a contact callback
   bool colliderOffDue_ = false;  // take the collider away at the next physics step
 };
+
+/// One shot of a gun: the pool's next bullet (new, or the oldest reused) at one of the first
+/// `muzzles` points, picked at random, with that point's rotation. False (nothing fired) when
+/// there is no such point.
+bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object>>& points,
+                     int muzzles);
 
 }  // namespace gz

@@ -83,13 +83,7 @@ void GOnePlayerController::Update() {
 }
 
 void GOnePlayerController::fire() {
-  const int muzzles = std::min(int(BulletPoints.size()), kMuzzles);
-  if (muzzles == 0) return;
-  const Object* point = BulletPoints[size_t(app().random().range(0, muzzles))].get();
-  if (!point) return;
-  // The oldest bullet of the pool, new or reused, fires as the pool switches it on.
-  Bullets.take(app(), point->position(), point->rotation());
-  timer = 0;
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
 void GOnePlayerController::DoScore() {

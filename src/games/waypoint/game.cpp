@@ -1,0 +1,74 @@
+#include "games/waypoint/game.h"
+
+#include "engine/core/reflect.h"
+#include "games/waypoint/bullet.h"
+#include "games/waypoint/enemy.h"
+#include "games/waypoint/player.h"
+
+namespace gz {
+
+namespace {
+void setShown(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+}  // namespace
+
+void GEightGameController::Start() {
+  GMC::Start();
+  // Each menu wakes once as the scene starts (its sprites join the draw lists, its labels
+  // take their text), so showing one in play allocates nothing.
+  for (const Ref<Object>* panel : {&MainMenu, &GameOverMenu, &PointViewer})
+    if (Object* p = panel->get(); p && !p->activeSelf()) {
+      p->setActive(true);
+      p->setActive(false);
+    }
+}
+
+void GEightGameController::StartLevel(int level) {
+  GMC::StartLevel(level);
+  SkipLoad();
+}
+
+void GEightGameController::StartGame() {
+  if (StarGamePlay) return;
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
+  setShown(MainMenu, true);
+}
+
+void GEightGameController::hideMenus() {
+  StarGamePlay = true;
+  setShown(MainMenu, false);
+  setShown(GameOverMenu, false);
+}
+
+void GEightGameController::StartGameButton() {
+  hideMenus();
+  if (GEightPlayerController* p = PLC.get()) p->StartGame();
+}
+
+void GEightGameController::ResumeGame() {
+  if (GetGem() < kContinuePrice) return;
+  hideMenus();
+  if (GEightPlayerController* p = PLC.get()) p->ResumeGame();
+  CutGem(kContinuePrice);
+}
+
+void GEightGameController::ExitButton() {
+  GoHomeScene();
+}
+
+void GEightGameController::reflect(ClassBuilder<GEightGameController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, MainMenu, GameOverMenu, Pointer, PointViewer, StarGamePlay,
+              StartGameButton, ResumeGame, ExitButton)
+}
+
+void registerWaypointComponents(Registry& r) {
+  r.add<GEightBulletController>();
+  r.add<GEightEnemySpawner>();
+  r.add<GEightEnemyController>();
+  r.add<GEightPlayerController>();
+  r.add<GEightGameController>();
+}
+
+}  // namespace gz

@@ -1,0 +1,223 @@
+#include "games/waypoint/player.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/physics/physics.h"
+#include "games/shooter/fx.h"
+#include "games/waypoint/bullet.h"
+#include "games/waypoint/enemy.h"
+#include "games/waypoint/game.h"
+
+namespace gz {
+
+namespace {
+void setShown(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+}  // namespace
+
+void GEightPlayerController::Awake() {
+  InitializeVrCam();
+  IsSound = GetSoundSetting();
+}
+
+void GEightPlayerController::Start() {
+  HighScore = app().prefs().getInt(HIGH_SCORE);
+  StartPosition = object().position();
+  if (!Bullet.empty()) {
+    Bullets.reset(Bullet, kBulletPool);
+    Bullets.prewarm(app());
+    warmUpBullets();
+  }
+  // The muzzle flash's particles and the walking agent set themselves up the first time
+  // they switch on; do it now rather than at the first shot or the first walk.
+  if (Object* m = MuzzelEffect.get(); m && !m->activeSelf()) {
+    m->setActive(true);
+    m->setActive(false);
+  }
+  if (NavMeshAgent* a = agent.get(); a && !a->enabled()) {
+    a->setEnabled(true);
+    a->setEnabled(false);
+  }
+  // Clips load on first play; load the gun's and the hurt flash's now.
+  for (const Ref<Animation>& a : {GunAnimation, Flash})
+    if (const Animation* anim = a.get(); anim && !anim->clip.empty())
+      ClipLibrary::of(app()).get(app(), anim->clip);
+  showHealth();
+  showScore();
+}
+
+void GEightPlayerController::warmUpBullets() {
+  // A bullet's body, collider and trail register themselves the first time they are switched
+  // on; do that now for the whole pool, each bullet's own switch held off so it does not fire.
+  for (bool on : {true, false})
+    for (size_t i = 0; i < Bullets.size(); ++i) {
+      Object* b = Bullets.at(i);
+      GEightBulletController* c = b ? b->get<GEightBulletController>() : nullptr;
+      if (!c) continue;
+      if (on) c->setEnabled(false);
+      if (Object* e = c->Effect.get()) e->setActive(on);
+      b->setActive(on);
+      if (!on) c->setEnabled(true);
+    }
+  // Bullets meet only what the gaze aims at, so a burst never fills a gaze button.
+  if (const Object* b = Bullets.at(0)) {
+    PhysicsWorld& physics = PhysicsWorld::of(app());
+    for (int layer = 0; layer < 32; ++layer)
+      if (layer != b->layer())
+        physics.setLayerCollision(b->layer(), layer, (uint32_t(mask) >> layer) & 1u);
+  }
+}
+
+void GEightPlayerController::play(AudioSource* s) {
+  if (s && IsSound) s->play();
+}
+
+void GEightPlayerController::showHealth() {
+  if (TextMesh* t = HealthViewer.get()) t->text = std::to_string(Health);
+}
+
+void GEightPlayerController::showScore() {
+  if (TextMesh* t = ScoreViewer.get()) t->text = std::to_string(Score);
+}
+
+void GEightPlayerController::goTo(int waypoint) {
+  if (Points.empty()) return;
+  if (NavMeshAgent* a = agent.get(); a && a->isActiveAndEnabled())
+    a->setDestination(Points[size_t(waypoint)]);
+}
+
+void GEightPlayerController::begin(bool keepScore) {
+  if (GEightEnemySpawner* s = Spawner.get()) s->ResetSpawner();
+  CurrentDestination = 0;
+  KillCounter = 0;
+  if (NavMeshAgent* a = agent.get()) {
+    a->setEnabled(true);
+    a->warp(object().position());
+  }
+  goTo(CurrentDestination);
+  Health = 100;
+  if (!keepScore) Score = 0;
+  showHealth();
+  showScore();
+  setShown(UiPointer, false);
+  if (Object* g = MachineGun.get()) g->setActive(true);
+}
+
+void GEightPlayerController::StartGame() {
+  begin(false);
+}
+
+void GEightPlayerController::ResumeGame() {
+  begin(true);
+}
+
+void GEightPlayerController::OnTriggerEnter(Collider& other) {
+  Object& o = other.object();
+  if (o.compareTag("spawner")) {
+    TargetKill = app().random().range(kFirstWave, kWaveEnd);
+    KillCounter = 0;
+    if (GEightEnemySpawner* s = Spawner.get()) s->SpawnEnemy(&o, TargetKill);
+    play(WaveSound.get());
+  } else if (o.compareTag("gem")) {
+    if (GEightGameController* gc = GMC.get()) gc->UpdateGem();
+    for (const Ref<Object>& g : Gems) setShown(g, true);
+    // The gem's trigger may sit on a child of the listed gem object.
+    for (const Ref<Object>& g : Gems)
+      if (Object* gem = g.get(); gem && (gem == &o || gem == o.parent())) gem->setActive(false);
+    play(GemSound.get());
+  }
+}
+
+void GEightPlayerController::AddScore() {
+  Score += 1;
+  showScore();
+  KillCounter += 1;
+  if (KillCounter < TargetKill) return;
+  CurrentDestination += 1;
+  if (CurrentDestination >= int(Points.size())) CurrentDestination = 0;
+  goTo(CurrentDestination);
+  KillCounter = 0;
+}
+
+void GEightPlayerController::GetHurt() {
+  Health = std::clamp(Health - kHurt, 0, 100);
+  showHealth();
+  if (Animation* f = Flash.get()) f->play();
+  play(HurtSound.get());
+  if (Health == 0) gameOver();
+}
+
+void GEightPlayerController::gameOver() {
+  KillCounter = 0;
+  if (GEightEnemySpawner* s = Spawner.get()) s->ResetEnemy();
+  if (NavMeshAgent* a = agent.get()) a->setEnabled(false);
+  object().setPosition(StartPosition);
+  object().setRotation(identityQuat());
+  aim(false, Vec3(0));
+  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(GameOverMenu, true);
+  setShown(UiPointer, true);
+  if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
+  if (Score > HighScore) {
+    HighScore = Score;
+    app().prefs().setInt(HIGH_SCORE, HighScore);
+    app().prefs().flush();
+  }
+  if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
+}
+
+void GEightPlayerController::FixedUpdate() {
+  raytimer += world().time().deltaTime;
+  if (raytimer < 1.0f / 3) return;
+  raytimer = 0;
+  const Object* h = headOr(app(), RayPoint);
+  const Object& from = h ? *h : object();
+  RaycastHit hit;
+  const bool met = PhysicsWorld::of(app()).raycast(from.position(), from.forward(), hit, kRayLength,
+                                                   uint32_t(mask), QueryTriggers::Ignore);
+  aim(met, hit.point);
+}
+
+void GEightPlayerController::aim(bool hit, const Vec3& point) {
+  Animation* anim = GunAnimation.get();
+  AudioSource* sound = FireSound.get();
+  if (hit) {
+    // The world's forward axis as the up hint keeps the gun from rolling over when the
+    // player looks straight up.
+    if (Object* gun = MachineGun.get()) gun->lookAt(point, kForward);
+    shoot = true;
+    if (anim && !anim->isPlaying()) anim->play();
+    if (IsSound && sound) sound->play();
+    setShown(MuzzelEffect, true);
+  } else {
+    if (anim && anim->isPlaying()) anim->stop();
+    if (IsSound && sound && sound->isPlaying()) sound->stop();
+    setShown(MuzzelEffect, false);
+    shoot = false;
+  }
+}
+
+void GEightPlayerController::Update() {
+  timer += world().time().deltaTime;
+  if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
+  if (isFlatVariant(app()) && app().input().key("escape"))
+    if (GEightGameController* gc = GMC.get()) gc->GoHomeScene();
+}
+
+void GEightPlayerController::fire() {
+  if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
+}
+
+void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GMC, Gems, Spawner, UiPointer, GameOverMenu, GameOverScore,
+              GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash, mask, MachineGun,
+              RayPoint, FireSound, Bullet, BulletPoints, RateOfFire, GunAnimation, MuzzelEffect,
+              HurtSound, GemSound, WaveSound, shoot, timer, raytimer, Health, Score, StartPosition,
+              HighScore, IsSound, CurrentDestination, KillCounter, TargetKill, StartGame,
+              ResumeGame, AddScore, GetHurt)
+}
+
+}  // namespace gz
