@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds with warnings as errors, and runs every test (the GL ones under
-# Xvfb and offscreen EGL), then again under the address and undefined-behaviour sanitizers,
-# then prints the benchmark figures.
+# Xvfb and offscreen EGL), then again under the address and undefined-behaviour sanitizers with
+# a short soak of every scene, then prints the benchmark figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -21,6 +21,10 @@ xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset ci
 cmake --preset asan
 cmake --build --preset asan
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset asan
+# A simulated minute of random play in every shipped scene under the sanitizers (the long form
+# is scripts/soak.sh).
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./build-asan/gazehub soak --minutes 1
 # Benchmarks are not tests, but their figures belong in every CI log.
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
 # Each fuzz target (clang, ASan + UBSan) for a few seconds on the shipped files as seeds.

@@ -1,4 +1,5 @@
-// Counts heap allocations so benchmarks can prove steady frames allocate nothing.
+// Counts heap allocations and frees so benchmarks can prove steady frames allocate nothing and
+// the soak can see live allocations pile up.
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 namespace {
 std::atomic<uint64_t> gAllocs{0};  // process-wide by nature: operator new is
+std::atomic<uint64_t> gFrees{0};
 std::atomic<bool> gTrace{false};
 thread_local bool tInTrace = false;
 
@@ -25,11 +27,19 @@ void traceAllocation() {
   backtrace_symbols_fd(frames, n, 2);
   tInTrace = false;
 }
+void freed(void* p) {
+  if (p) gFrees.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
+}
 }  // namespace
 
 namespace gz {
 uint64_t allocCount() {
   return gAllocs.load(std::memory_order_relaxed);
+}
+int64_t liveAllocCount() {
+  return int64_t(gAllocs.load(std::memory_order_relaxed)) -
+         int64_t(gFrees.load(std::memory_order_relaxed));
 }
 void traceAllocations(bool on) {
   if (on) {  // backtrace loads its unwinder on first use: do that outside the traced frames
@@ -60,14 +70,14 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
   return std::malloc(n ? n : 1);
 }
 void operator delete(void* p) noexcept {
-  std::free(p);
+  freed(p);
 }
 void operator delete[](void* p) noexcept {
-  std::free(p);
+  freed(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  freed(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  freed(p);
 }

@@ -26,6 +26,8 @@ void removeBenchScratch(const char* name);
 
 /// Heap allocations made by this process so far (counted by the replaced operator new).
 uint64_t allocCount();
+/// Heap allocations made and not yet freed (operator new minus operator delete of non-null).
+int64_t liveAllocCount();
 /// While on, every operator new prints its stack to stderr (GAZEHUB_TRACE_ALLOCS=1 with
 /// `bench scene:NAME` turns it on for the frames that count as steady).
 void traceAllocations(bool on);

@@ -12,6 +12,7 @@
 #include "app/boot.h"
 #include "app/demo.h"
 #include "app/runner.h"
+#include "app/soak.h"
 #include "app/window.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/xr/xr.h"
@@ -30,6 +31,8 @@ const char* kUsage =
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
     "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n"
+    "  gazehub soak [SCENE...] [--minutes M] [--seed N]   every scene by random input; fails\n"
+    "      when a scene logs an error or its memory grows after the first minute\n"
     "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
 
 int usageError(const std::string& msg) {
@@ -202,6 +205,47 @@ int cmdBench(int argc, char** argv) {
   return 0;
 }
 
+int cmdSoak(int argc, char** argv) {
+  SoakOptions o;
+  std::vector<std::string> scenes;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--minutes" || a == "--seed") {
+      if (i + 1 >= argc) return usageError(a + " needs a value");
+      const char* v = argv[++i];
+      long seed = 0;
+      if (a == "--minutes" && (!parseDouble(v, o.minutes) || !(o.minutes > 0)))
+        return usageError("--minutes wants a positive number");
+      if (a == "--seed") {
+        if (!parseLong(v, seed) || seed < 0)
+          return usageError("--seed wants a non-negative integer");
+        o.seed = uint64_t(seed);
+      }
+    } else if (a.rfind("--", 0) == 0) {
+      return usageError("unknown option " + a);
+    } else {
+      scenes.push_back(a);
+    }
+  }
+  if (scenes.empty()) scenes = soakScenes(findAssetDir(""));
+  if (scenes.empty()) return usageError("no scenes to soak");
+  std::vector<std::string> failed;
+  for (const std::string& s : scenes) {
+    std::cerr << "gazehub soak: " << s << " for " << o.minutes << " simulated minutes\n";
+    const SoakReport r = soakScene(s, o);
+    std::cout << formatSoak(r) << std::endl;
+    if (!r.failure.empty()) {
+      std::cerr << "gazehub soak: scene " << s << ": " << r.failure << "\n";
+      failed.push_back(s);
+    }
+  }
+  if (failed.empty()) return 0;
+  std::string names;
+  for (const std::string& s : failed) names += " " + s;
+  std::cerr << "gazehub soak: failed:" << names << "\n";
+  return 1;
+}
+
 int cmdPlay(const std::string& scene) {
   if (displayAvailable()) {
     AppOptions ao;
@@ -256,6 +300,7 @@ int cliMain(int argc, char** argv) {
   if (cmd == "run") return cmdRun(argc - 2, argv + 2);
   if (cmd == "prefs") return cmdPrefs(argc - 2, argv + 2);
   if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
+  if (cmd == "soak") return cmdSoak(argc - 2, argv + 2);
   if (cmd == "headset") return cmdHeadset(argc - 2, argv + 2);
   if (cmd == "play") return cmdPlay(argc > 2 ? argv[2] : "Home");
   return usageError("unknown command \"" + cmd + "\"");

@@ -1,5 +1,6 @@
 #include "gameplay/register.h"
 
+#include "diagnostics/diagnostics.h"
 #include "engine/core/reflect.h"
 #include "framework/register_framework.h"
 #include "games/bee/register_bee.h"
@@ -39,6 +40,7 @@ void registerGameComponents(Registry& r) {
   registerStageComponents(r);
   registerWalkComponents(r);
   registerWaypointComponents(r);
+  registerDiagnosticsComponents(r);
 }
 
 }  // namespace gz

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/boot.h"
 #include "engine/render/model.h"
 #include "engine/scene/scene_manager.h"
 #include "support/temp_dir.h"
@@ -79,7 +80,9 @@ TEST(ModelKit, ShowcaseShowsEveryModelWithoutErrors) {
   TempDir dir;
   AppOptions o = dir.appOptions();
   o.assetDir = kAssets;
-  App app(o);
+  // The scene carries gameplay diagnostics too: an app with every component class.
+  const std::unique_ptr<App> made = makeApp(o);
+  App& app = *made;
   ASSERT_EQ(app.scenes().loadNow("Showcase"), "");
   for (int i = 0; i < 120; ++i) app.frame(1.0f / 60);
   for (const std::string& l : app.log().lines()) EXPECT_EQ(l.find("error"), std::string::npos) << l;

@@ -67,6 +67,8 @@ class SceneManager {
   /// switch waits for the end of the frame, as load() does: the caller is not freed under it.
   std::string loadNow(const std::string& name);
   bool exists(const std::string& name) const;
+  /// True while an asynchronous load holds a prepared scene that has not been activated.
+  bool loadingInBackground() const { return !loading_.empty(); }
   std::vector<std::string> sceneNames() const;
 
   /// Makes a copy of the template under parent (null: a root); null and a logged error when the

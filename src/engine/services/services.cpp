@@ -52,6 +52,7 @@ void Log::info(const std::string& line) {
 
 // Quiet hides progress, never a problem.
 void Log::error(const std::string& line) {
+  ++errors_;
   std::fprintf(stderr, "error: %s\n", line.c_str());
   keepLine(lines_, "error: " + line);
 }

@@ -2,6 +2,7 @@
 // analytics and push messaging. All main-thread only.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -18,12 +19,15 @@ class Log {
   void info(const std::string& line);
   void error(const std::string& line);
   const std::vector<std::string>& lines() const { return lines_; }
+  /// Error lines logged so far (kept lines are capped; this count is not).
+  uint64_t errorCount() const { return errors_; }
   void setQuiet(bool q) { quiet_ = q; }
   /// At most this many lines are kept for the dump; older ones are dropped.
   static constexpr size_t kKeep = 2000;
 
  private:
   std::vector<std::string> lines_;
+  uint64_t errors_ = 0;
   bool quiet_ = false;
 };
 
