@@ -165,10 +165,9 @@ size_t place(std::vector<SoakPlace>& places, const std::string& scene) {
   return places.size() - 1;
 }
 
-// The error lines logged since count (which it moves on). The hub's cards may name games that
-// do not ship yet: such a launch is noted in missing. Returns the first other error, or "".
-std::string newErrors(App& app, uint64_t& count, const std::string& assetDir,
-                      std::vector<std::string>& missing) {
+// The error lines logged since count (which it moves on). Every scene a hub card names ships,
+// so a launch that fails is a finding like any other. Returns the first, or "".
+std::string newErrors(App& app, uint64_t& count) {
   const auto& lines = app.log().lines();
   const uint64_t fresh = app.log().errorCount() - count;
   count = app.log().errorCount();
@@ -177,18 +176,6 @@ std::string newErrors(App& app, uint64_t& count, const std::string& assetDir,
   for (auto it = lines.rbegin(); it != lines.rend() && seen < fresh; ++it) {
     if (it->rfind("error: ", 0) != 0) continue;
     ++seen;
-    const size_t q = it->find("scene \"");
-    const size_t end = q == std::string::npos ? q : it->find('"', q + 7);
-    const bool unknown = it->find("unknown scene \"") != std::string::npos ||
-                         it->find("\": no such scene") != std::string::npos;
-    if (unknown && end != std::string::npos) {
-      const std::string name = it->substr(q + 7, end - q - 7);
-      if (!std::filesystem::exists(assetDir + "/scenes/" + name + ".json")) {
-        if (std::find(missing.begin(), missing.end(), name) == missing.end())
-          missing.push_back(name);
-        continue;
-      }
-    }
     first = *it;  // walking back: the earliest one wins
   }
   if (seen < fresh && first.empty()) first = "an error (its line is no longer kept)";
@@ -286,7 +273,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
       allocs += a;
       r.frames = i + 1;
       if (app->log().errorCount() != errorsBefore) {
-        r.failure = newErrors(*app, errorsBefore, assetDir, r.missing);
+        r.failure = newErrors(*app, errorsBefore);
         if (!r.failure.empty()) {
           r.failure = "logged at " + std::to_string(app->time().time) + " s: " + r.failure;
           break;
@@ -373,10 +360,6 @@ std::string formatSoak(const SoakReport& r) {
                 static_cast<long long>(r.places.front().live.late), r.judgedSeconds, r.actions,
                 r.returns, int(r.quit));
   std::string line = buf;
-  if (!r.missing.empty()) {
-    line += " not_shipped=";
-    for (size_t i = 0; i < r.missing.size(); ++i) line += (i ? "," : "") + r.missing[i];
-  }
   return line + (r.failure.empty() ? " result=ok" : " result=FAIL");
 }
 

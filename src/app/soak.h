@@ -45,9 +45,7 @@ struct SoakReport {
   long peakRssKb = 0;
   SoakPeaks<long> rssKb;          ///< resident set of the process
   std::vector<SoakPlace> places;  ///< the soaked scene first
-  /// Scenes the hub tried to launch that do not ship (yet): noted, not failed.
-  std::vector<std::string> missing;
-  double judgedSeconds = 0;  ///< simulated seconds in the second half
+  double judgedSeconds = 0;       ///< simulated seconds in the second half
   int actions = 0, returns = 0;
   bool quit = false;    ///< the hub was quit (the player then starts the soaked scene again)
   std::string failure;  ///< why the scene failed; empty when it passed
