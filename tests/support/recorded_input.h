@@ -34,13 +34,25 @@ class RecordedInput {
     a.quat = quat(0.7071f, 0, 0, 0.7071f);
     return act(a);
   }
-  /// Turns the head to path and keeps following it, unless it looks there already.
+  /// Turns the head to path and keeps following it (empty: stops looking), unless it does
+  /// already.
   bool look(const std::string& path) {
     if (path == looking_) return true;
     looking_ = path;
     InputAction a;
     a.verb = InputAction::Verb::Look;
     a.text = path;
+    a.lookOff = path.empty();
+    return act(a);
+  }
+  /// Holds the phone tilted sideways by ax g, unless it is already.
+  bool tilt(float ax) {
+    if (ax == 0) ax = 0;  // no "-0" in a script
+    if (ax == tilt_) return true;
+    tilt_ = ax;
+    InputAction a;
+    a.verb = InputAction::Verb::Accel;
+    a.vec = Vec3(ax, 0, -1);
     return act(a);
   }
   /// Calls "Path#Component.Operation" with an integer.
@@ -60,22 +72,32 @@ class RecordedInput {
       char at[32];
       std::snprintf(at, sizeof at, "%.3f", a.at);
       s += std::string(" {\"at\": ") + at + ", ";
-      if (a.verb == InputAction::Verb::Gyro)
+      if (a.verb == InputAction::Verb::Gyro) {
         s += "\"gyro\": [0.7071, 0, 0, 0.7071]}";
-      else if (a.verb == InputAction::Verb::Call)
+      } else if (a.verb == InputAction::Verb::Call) {
         s += "\"call\": \"" + a.text + "\", \"arg\": " + std::to_string(a.arg->i) + "}";
-      else
+      } else if (a.verb == InputAction::Verb::Accel) {
+        char tilt[48];
+        std::snprintf(tilt, sizeof tilt, "\"accel\": [%g, 0, -1]}", double(a.vec.x));
+        s += tilt;
+      } else if (a.lookOff) {
+        s += "\"look\": null}";
+      } else {
         s += "\"look\": \"" + a.text + "\"}";
+      }
       s += i + 1 < actions_.size() ? ",\n" : "\n";
     }
     return s + "]\n";
   }
   std::string error;
 
- private:
+ protected:
   App& app_;
   float dt_;
+
+ private:
   std::string looking_;
+  float tilt_ = 0;
   std::vector<InputAction> actions_;
 };
 

@@ -33,16 +33,16 @@ void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& o
 }
 
 bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
     error = std::string("cannot read the WAV file ") + path + ": " + SDL_GetError();
     return false;
   }
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels,
-                        spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, wav.channels,
+                        wav.freq) < 0) {
     SDL_FreeWAV(buf);
     error = "unsupported WAV sample format in " + path;
     return false;
@@ -57,9 +57,9 @@ bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
     return false;
   }
   const size_t bytes = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
-  const size_t frames = bytes / sizeof(float) / size_t(spec.channels);
+  const size_t frames = bytes / sizeof(float) / size_t(wav.channels);
   if (frames == 0) return error = "the WAV file " + path + " holds no samples", false;
-  toMono(reinterpret_cast<const float*>(work.data()), frames, spec.channels, spec.freq, out);
+  toMono(reinterpret_cast<const float*>(work.data()), frames, wav.channels, wav.freq, out);
   return true;
 }
 

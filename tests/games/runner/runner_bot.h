@@ -10,56 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
 #include "engine/app.h"
 #include "games/runner/game.h"
 #include "games/runner/player.h"
 #include "games/runner/spawner.h"
+#include "support/recorded_input.h"
 
 namespace gz::test {
 
-class RunnerBot {
+class RunnerBot : public RecordedInput {
  public:
   /// reaction: seconds a person takes to see the next wall or gem and pick a lane (a
   /// first-time player; the scene test asks it to survive the first half minute).
   explicit RunnerBot(App& app, double reaction = 0.5, float dt = 1.0f / 60)
-      : app_(app), dt_(dt), reaction_(reaction) {}
+      : RecordedInput(app, dt), reaction_(reaction) {}
 
-  bool act(InputAction a) {
-    a.at = std::round((app_.time().time + dt_ / 2) * 1000) / 1000;
-    std::string e;
-    if (!applyInputAction(app_, a, e)) {
-      error = e;
-      return false;
-    }
-    actions_.push_back(a);
-    return true;
-  }
-  bool holdPhoneUpright() {
-    InputAction a;
-    a.verb = InputAction::Verb::Gyro;
-    a.quat = quat(0.7071f, 0, 0, 0.7071f);
-    return act(a);
-  }
-  bool look(const std::string& path) {
-    if (path == looking_) return true;
-    looking_ = path;
-    InputAction a;
-    a.verb = InputAction::Verb::Look;
-    a.text = path;
-    a.lookOff = path.empty();
-    return act(a);
-  }
   /// Tilts the phone sideways by ax g (kept in steps, so a script stays short).
-  bool tilt(float ax) {
-    ax = std::round(ax * 5) / 5;
-    if (ax == tilt_) return true;
-    tilt_ = ax;
-    InputAction a;
-    a.verb = InputAction::Verb::Accel;
-    a.vec = Vec3(ax, 0, -1);
-    return act(a);
-  }
+  bool tilt(float ax) { return RecordedInput::tilt(std::round(ax * 5) / 5); }
+
   /// Steers: away from the nearest wall ahead, or onto the nearest gem; into the wall when
   /// crash is set.
   bool steer(bool crash) {
@@ -93,26 +61,6 @@ class RunnerBot {
   }
 
   /// The recorded actions as an input file.
-  std::string script() const {
-    std::string s = "[\n";
-    for (size_t i = 0; i < actions_.size(); ++i) {
-      const InputAction& a = actions_[i];
-      char line[160];
-      if (a.verb == InputAction::Verb::Gyro)
-        std::snprintf(line, sizeof line, " {\"at\": %.3f, \"gyro\": [0.7071, 0, 0, 0.7071]}", a.at);
-      else if (a.verb == InputAction::Verb::Accel)
-        std::snprintf(line, sizeof line, " {\"at\": %.3f, \"accel\": [%.1f, 0, -1]}", a.at,
-                      double(a.vec.x));
-      else if (a.text.empty())
-        std::snprintf(line, sizeof line, " {\"at\": %.3f, \"look\": null}", a.at);
-      else
-        std::snprintf(line, sizeof line, " {\"at\": %.3f, \"look\": \"%s\"}", a.at, a.text.c_str());
-      s += line;
-      s += i + 1 < actions_.size() ? ",\n" : "\n";
-    }
-    return s + "]\n";
-  }
-  std::string error;
 
  private:
   template <class T>
@@ -121,15 +69,10 @@ class RunnerBot {
     return o ? o->get<T>() : nullptr;
   }
 
-  App& app_;
-  float dt_;
-  std::string looking_;
   double reaction_;
   const Object* seen_ = nullptr;
   double seenAt_ = 0;
-  float tilt_ = 0;
   float target_ = 0;
-  std::vector<InputAction> actions_;
 };
 
 }  // namespace gz::test

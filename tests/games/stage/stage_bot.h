@@ -10,55 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 #include "games/stage/game.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
+#include "support/recorded_input.h"
 
 namespace gz::test {
 
-class StageBot {
+class StageBot : public RecordedInput {
  public:
-  explicit StageBot(App& app, float dt = 1.0f / 60) : app_(app), dt_(dt) {}
-
-  bool act(InputAction a) {
-    a.at = std::round((app_.time().time + dt_ / 2) * 1000) / 1000;
-    std::string e;
-    if (!applyInputAction(app_, a, e)) {
-      error = e;
-      return false;
-    }
-    actions_.push_back(a);
-    return true;
-  }
-  bool holdPhoneUpright() {
-    InputAction a;
-    a.verb = InputAction::Verb::Gyro;
-    a.quat = quat(0.7071f, 0, 0, 0.7071f);
-    return act(a);
-  }
-  /// Turns the head to path (empty: stops looking), unless it does already.
-  bool look(const std::string& path) {
-    if (path == looking_) return true;
-    looking_ = path;
-    InputAction a;
-    a.verb = InputAction::Verb::Look;
-    a.text = path;
-    a.lookOff = path.empty();
-    return act(a);
-  }
-  /// Holds the phone tilted by ax (g), unless it is already.
-  bool tilt(float ax) {
-    if (ax == tilt_) return true;
-    tilt_ = ax;
-    InputAction a;
-    a.verb = InputAction::Verb::Accel;
-    a.vec = Vec3(ax, 0, -1);
-    return act(a);
-  }
+  explicit StageBot(App& app, float dt = 1.0f / 60) : RecordedInput(app, dt) {}
 
   /// The tilt that keeps the craft clear of the pillars ahead and brings it towards targetX;
   /// with dodge off it only heads for targetX.
@@ -115,29 +79,6 @@ class StageBot {
     return o && o->activeInHierarchy();
   }
 
-  std::string script() const {
-    std::string s = "[\n";
-    for (size_t i = 0; i < actions_.size(); ++i) {
-      const InputAction& a = actions_[i];
-      char buf[96];
-      std::snprintf(buf, sizeof buf, " {\"at\": %.3f, ", a.at);
-      s += buf;
-      if (a.verb == InputAction::Verb::Gyro) {
-        s += "\"gyro\": [0.7071, 0, 0, 0.7071]}";
-      } else if (a.verb == InputAction::Verb::Accel) {
-        std::snprintf(buf, sizeof buf, "\"accel\": [%g, 0, -1]}", double(a.vec.x));
-        s += buf;
-      } else if (a.lookOff) {
-        s += "\"look\": null}";
-      } else {
-        s += "\"look\": \"" + a.text + "\"}";
-      }
-      s += i + 1 < actions_.size() ? ",\n" : "\n";
-    }
-    return s + "]\n";
-  }
-  std::string error;
-
  private:
   template <class F>
   void forCells(F f) {
@@ -166,12 +107,6 @@ class StageBot {
     });
     return worst;
   }
-
-  App& app_;
-  float dt_;
-  std::string looking_;
-  float tilt_ = 0;
-  std::vector<InputAction> actions_;
 };
 
 }  // namespace gz::test
