@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, ASan and UBSan (in build-fuzz/) and runs each for
-# SECONDS (default 60), one after another, on a corpus seeded from the shipped files.
+# Builds the libFuzzer targets (the asan preset: clang, ASan and UBSan, in build-asan/) and runs
+# each for SECONDS (default 60), one after another, on a corpus seeded from the shipped files.
 # A finding stops the script with the target's exit code; its reproducer is left in
-# build-fuzz/findings/<target>/.
+# build-asan/findings/<target>/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,12 +11,10 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_scene fuzz_template fuzz_input_script fuzz_prefs_file fuzz_prefs_wal)
 
-# -O1 with line tables: quick to build, still fast to run, and reports name the line.
-flags="-O1 -gline-tables-only -fsanitize=address,undefined,fuzzer-no-link"
-flags+=" -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=None \
-  -DGAZEHUB_TESTS=OFF -DGAZEHUB_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build build-fuzz --target "${targets[@]}"
+# The sanitizer build the suite runs under also carries the fuzz targets: after the suite has
+# run, building them here costs nothing.
+cmake --preset asan >/dev/null
+cmake --build --preset asan --target "${targets[@]}"
 
 seed() {  # seed TARGET DIR: copies the shipped files that target reads into DIR
   case "$1" in
@@ -33,16 +31,16 @@ seed() {  # seed TARGET DIR: copies the shipped files that target reads into DIR
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
-  corpus=build-fuzz/corpus/$t
-  findings=build-fuzz/findings/$t
+  corpus=build-asan/corpus/$t
+  findings=build-asan/findings/$t
   mkdir -p "$corpus" "$findings"
   seed "$t" "$corpus"
   echo "fuzz: $t for ${seconds}s"
-  log=build-fuzz/findings/$t.log
+  log=build-asan/findings/$t.log
   dict=()
   case "$t" in fuzz_scene | fuzz_template | fuzz_input_script) dict=(-dict=fuzz/json.dict) ;; esac
   status=0
-  GZ_FUZZ_SEED_DIR=$corpus ./build-fuzz/fuzz/$t "$corpus" -max_total_time="$seconds" \
+  GZ_FUZZ_SEED_DIR=$corpus ./build-asan/fuzz/$t "$corpus" -max_total_time="$seconds" \
     -timeout=10 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$findings/" \
     -print_final_stats=1 "${dict[@]}" >"$log" 2>&1 || status=$?
   grep -E "^stat::number_of_executed_units|^SUMMARY|Test unit written|ERROR" "$log" || true

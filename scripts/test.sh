@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 # Compiler cache hits across clones: paths inside the checkout are hashed relative to it.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-# Three builds (plain, sanitizers, fuzzers) of a growing tree outgrow ccache's default 5 GB.
+# Two builds (plain; sanitizers with the fuzz targets) of a growing tree outgrow ccache's default 5 GB.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 # Code follows .clang-format before anything is built.
 ./scripts/check-format.sh
@@ -27,5 +27,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_s
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./build-asan/gazehub soak --minutes 1
 # Benchmarks are not tests, but their figures belong in every CI log.
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
-# Each fuzz target (clang, ASan + UBSan) for a few seconds on the shipped files as seeds.
+# Each fuzz target (built with the sanitizer run above) for a few seconds on the shipped files.
 ./scripts/fuzz.sh 8

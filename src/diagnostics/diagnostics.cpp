@@ -46,7 +46,7 @@ void fpstst::Update() {
 void ShowFps::Start() {
   lastInterval = world().time().realtime;
   frames = 0;
-  style.textColor = Color(0, 0, 0, 1);
+  style.textColor = Color{0, 0, 0, 1};
 }
 
 void ShowFps::Update() {

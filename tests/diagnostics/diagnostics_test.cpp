@@ -64,7 +64,7 @@ TEST_F(DiagnosticsTest, ShowFpsFormatsTheRateOverEachIntervalOfRealTime) {
   frames(1, 0.0465f);
   EXPECT_EQ(s->text, "59.80FPS");
   EXPECT_EQ(s->frames, 0);
-  EXPECT_EQ(s->style.textColor, Color(0, 0, 0, 1));
+  EXPECT_EQ(s->style.textColor, (Color{0, 0, 0, 1}));
   // Real time runs on when the game clock is paused.
   app->time().timeScale = 0;
   frames(11, 0.1f);
