@@ -65,6 +65,11 @@ class LocalizedLabel : public Component {
   int TextNumber = 0;
 
   void OnEnable() override;
+  /// A hidden label takes its text at load, so showing it later reuses the text's storage.
+  void Preload() override {
+    Awake();  // finds its text view, as it will when woken
+    OnEnable();
+  }
   GZ_REFLECT(LocalizedLabel, Component, TextNumber)
 
  protected:

@@ -64,6 +64,16 @@ class Counted : public Component {
   GZ_REFLECT(Counted, Component)
 };
 
+/// Counts its preload, wake and enable calls.
+class Preloaded : public Component {
+ public:
+  int preloads = 0, awakes = 0, enables = 0;
+  void Preload() override { ++preloads; }
+  void Awake() override { ++awakes; }
+  void OnEnable() override { ++enables; }
+  GZ_REFLECT(Preloaded, Component, preloads, awakes, enables)
+};
+
 class LifetimeTest : public ::testing::Test {
  protected:
   LifetimeTest() {
@@ -79,6 +89,7 @@ class LifetimeTest : public ::testing::Test {
     r.add<Holder>();
     r.add<Hook>();
     r.add<Counted>();
+    r.add<Preloaded>();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) app->frame(1.0f / 60);
@@ -257,6 +268,27 @@ TEST_F(LifetimeTest, UnloadDropsEverythingButKeptObjectsWhichTickOn) {
   world().clear();
   EXPECT_EQ(Counted::alive, 0);
   EXPECT_EQ(world().objectCount(), 0u);
+}
+
+TEST_F(LifetimeTest, OnlyComponentsMadeSwitchedOffPreloadAndTheyStillWakeWhenShown) {
+  dir.write("scenes/Hidden.json", R"({"objects": [
+    {"name": "Shown", "components": [{"type": "Preloaded"}]},
+    {"name": "Panel", "active": false, "children": [
+      {"name": "Label", "components": [{"type": "Preloaded"}]}]}]})");
+  ASSERT_EQ(app->scenes().loadNow("Hidden"), "");
+  const Preloaded* shown = world().find("Shown")->get<Preloaded>();
+  Object* panel = world().find("Panel");
+  const Preloaded* label = world().find("Panel/Label")->get<Preloaded>();
+  EXPECT_EQ(shown->preloads, 0);
+  EXPECT_EQ(shown->awakes, 1);
+  EXPECT_EQ(label->preloads, 1);
+  EXPECT_EQ(label->awakes, 0);
+  panel->setActive(true);
+  panel->setActive(false);
+  panel->setActive(true);
+  EXPECT_EQ(label->preloads, 1) << "once, as it was made";
+  EXPECT_EQ(label->awakes, 1);
+  EXPECT_EQ(label->enables, 2);
 }
 
 TEST(Invariants, AFailedAssertNamesThePlaceAndStops) {

@@ -88,6 +88,7 @@ class Animation : public Component {
   void Stop() { stop(); }
 
   void Awake() override;
+  void Preload() override { Awake(); }
   void Start() override;
   void Update() override;
   GZ_REFLECT(Animation, Component, clip, playAutomatically, speed, playing, time, Play, Stop)

@@ -80,6 +80,7 @@ class AudioSource : public Component {
   void PlayOneShot(std::string clipName) { playOneShot(clipName); }
 
   void Awake() override;
+  void Preload() override { Awake(); }
   void OnEnable() override;
   void OnDisable() override;
   GZ_REFLECT(AudioSource, Component, clip, loop, volume, playOnAwake, mute, spatialBlend,

@@ -46,6 +46,10 @@ class Component {
   virtual void OnGUI() { notTicked_ |= kGui; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  /// Once, for a component made on a switched-off object, as its scene (or template copy) is
+  /// made, after the active objects woke: read assets or size buffers here, so switching the
+  /// object on mid-game costs nothing. Awake and OnEnable still run when it is switched on.
+  virtual void Preload() {}
   /// Physics callbacks; other is the collider of the other object.
   virtual void OnTriggerEnter(Collider& other) { (void)other; }
   virtual void OnTriggerExit(Collider& other) { (void)other; }

@@ -119,6 +119,8 @@ void World::endConstruct() {
       continue;
     wake(*c);
   }
+  for (Component* c : made)
+    if (c && !c->state_.destroyed && !c->state_.awoken && !c->object_->destroying_) c->Preload();
   --walking_;
 }
 
