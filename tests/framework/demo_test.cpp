@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "framework/framework_fixture.h"
+#include "support/assets.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
@@ -15,7 +16,7 @@ namespace {
 
 TEST(Demos, EveryGameSceneShipsOneThatParses) {
   namespace fs = std::filesystem;
-  const std::string assets = repoAssets();
+  const std::string assets = shippedAssets();
   const std::regex gameScene(R"(\d+(\.1)?)");
   for (const auto& e : fs::directory_iterator(assets + "/scenes")) {
     const std::string scene = e.path().stem().string();
@@ -38,7 +39,7 @@ TEST(Demos, FrameworkTestDemosPlayToTheHub) {
   TempDir dir;
   for (const char* scene : {"FrameworkTest", "FrameworkTest.1"}) {
     const RunResult r = runGazehub(std::string("run ") + scene + " --quiet --frames 1500 --prefs " +
-                                   dir.file("prefs.sqlite") + " --input " + repoAssets() +
+                                   dir.file("prefs.sqlite") + " --input " + shippedAssets() +
                                    "/demo/" + scene + ".json");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;

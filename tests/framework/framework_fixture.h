@@ -11,13 +11,10 @@
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "hub/all_master.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string repoAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class FrameworkFixture : public ::testing::Test {
  protected:
@@ -25,7 +22,7 @@ class FrameworkFixture : public ::testing::Test {
   App& start(int sdk) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     Object* m = world().create("AllMaster");
     world().beginConstruct();

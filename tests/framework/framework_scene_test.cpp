@@ -5,6 +5,7 @@
 #include "framework/framework_fixture.h"
 #include "framework/framework_test.h"
 #include "hub/home_controller.h"
+#include "support/assets.h"
 #include "vr/gaze.h"
 
 namespace gz::test {
@@ -17,7 +18,7 @@ class FrameworkScene : public FrameworkFixture {
   App& open(const std::string& scene) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     o.today = Date{2026, 12, 23};
     app = makeApp(o);
     app->input().attitude = kUpright;

@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
 #include "framework/framework_fixture.h"
+#include "support/assets.h"
 
 namespace gz::test {
 namespace {
@@ -14,7 +15,7 @@ class FrameworkScreenshot : public FrameworkFixture {
  protected:
   bool open(int mode, std::string& why) {
     AppOptions o = dir.appOptions();
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     prefs().setFloat("VR_CAM", 0.1f);
     prefs().setInt("VR_MODE", mode);

@@ -16,13 +16,10 @@
 #include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/home_settings.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string realAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 inline Date day(int y, int m, int d) {
   return Date{y, m, d};
@@ -45,7 +42,7 @@ class HubTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    const fs::path assets = realAssets();
+    const fs::path assets = shippedAssets();
     const fs::path out = dir.path();
     fs::create_directories(out / "scenes");
     fs::copy_file(assets / "scenes" / "Home.json", out / "scenes" / "Home.json");

@@ -9,15 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/assets.h"
 #include "support/read_json.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string shippedAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 struct DemoReplay {
   nlohmann::json loss, again, end;  ///< the dumps at the first and second loss, and at the end

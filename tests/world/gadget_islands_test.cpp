@@ -8,6 +8,7 @@
 #include "games/shooter/fx.h"
 #include "hub/home_controller.h"
 #include "hub/hub_fixture.h"
+#include "support/assets.h"
 #include "support/run_binary.h"
 #include "vr/gaze.h"
 #include "world/creatures.h"
@@ -44,7 +45,7 @@ class GadgetIsland : public FrameworkFixture, public ::testing::WithParamInterfa
     app.reset();
     AppOptions o = dir.appOptions();
     o.today = today;
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     o.seed = 5;
     app = makeApp(o);
     app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);  // held upright
@@ -189,7 +190,7 @@ TEST(GadgetIslandDemos, EachPlaysThroughTheBinaryToTheHubWithoutErrors) {
     const std::string scene = "Wenmoor" + std::to_string(n);
     const RunResult r =
         runGazehub("run " + scene + " --frames 2700 --prefs " + dir.file(scene + ".sqlite") +
-                   " --input " + repoAssets() + "/demo/" + scene + ".json");
+                   " --input " + shippedAssets() + "/demo/" + scene + ".json");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
     EXPECT_EQ(r.output.find("error"), std::string::npos) << scene << ": " << r.output;

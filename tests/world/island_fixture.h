@@ -16,16 +16,13 @@
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 #include "vr/gaze.h"
 #include "world/island.h"
 #include "world/sea.h"
 
 namespace gz::test {
-
-inline std::string islandAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 /// An app on the shipped assets with a store of its own, today fixed.
 class IslandApp : public ::testing::Test {
@@ -38,7 +35,7 @@ class IslandApp : public ::testing::Test {
   void boot(Date today = Date{2026, 5, 14}) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = islandAssets();
+    o.assetDir = shippedAssets();
     o.today = today;
     app = makeApp(o);
   }
@@ -167,7 +164,8 @@ class IslandScene : public IslandApp {
   std::vector<InputAction> demo(const std::string& scene) {
     std::vector<InputAction> out;
     std::string error;
-    EXPECT_TRUE(parseInputScript(readFile(islandAssets() + "/demo/" + scene + ".json"), out, error))
+    EXPECT_TRUE(
+        parseInputScript(readFile(shippedAssets() + "/demo/" + scene + ".json"), out, error))
         << error;
     return out;
   }

@@ -15,13 +15,10 @@
 #include "games/bee/gten_bee.h"
 #include "games/bee/gten_game_controller.h"
 #include "games/bee/gten_player_controller.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string beeAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class BeeWorld : public ::testing::Test {
  protected:
@@ -32,7 +29,7 @@ class BeeWorld : public ::testing::Test {
 
   void SetUp() override {
     AppOptions o = dir.appOptions();
-    o.assetDir = beeAssets();
+    o.assetDir = shippedAssets();
     o.seed = 7;
     app = makeApp(o);
     World& w = app->world();

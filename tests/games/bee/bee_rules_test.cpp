@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "games/bee/bee_props.h"
 #include "games/shooter/bullet.h"
+#include "support/assets.h"
 
 namespace gz::test {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(BeeWorld, TheBestScoreIsStoredOnlyWhenBeatenAndAtOnce) {
   // The better score is on disk already: the next process sees it.
   app.reset();
   AppOptions o = dir.appOptions();
-  o.assetDir = beeAssets();
+  o.assetDir = shippedAssets();
   EXPECT_EQ(makeApp(o)->prefs().getInt("G_10_High_Score"), 6);
 }
 

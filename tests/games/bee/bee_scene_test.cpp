@@ -12,6 +12,7 @@
 #include "bee_bot.h"
 #include "bee_fixture.h"
 #include "engine/scene/scene_manager.h"
+#include "support/assets.h"
 #include "support/read_json.h"
 #include "support/run_binary.h"
 
@@ -24,7 +25,7 @@ class BeeScene : public ::testing::TestWithParam<const char*> {
  protected:
   void open(const std::string& scene, int storedGems = 0) {
     AppOptions o = dir.appOptions();
-    o.assetDir = beeAssets();
+    o.assetDir = shippedAssets();
     o.seed = 3;
     app = makeApp(o);
     if (storedGems) {
@@ -145,7 +146,7 @@ class BeeStory : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     AppOptions o = dir.appOptions();
-    o.assetDir = beeAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     app = makeApp(o);
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
@@ -225,7 +226,7 @@ class BeeDemo : public ::testing::TestWithParam<const char*> {};
 // The demo loses twice: once it looks at the continue button, then at the home button.
 TEST_P(BeeDemo, TheDemoScriptPlaysLosesContinuesAndGoesHome) {
   TempDir dir;
-  json script = readJson(beeAssets() + "/demo/" + GetParam() + ".json");
+  json script = readJson(shippedAssets() + "/demo/" + GetParam() + ".json");
   ASSERT_TRUE(script.is_array());
   double continueAt = -1, homeAt = -1;
   for (const json& a : script) {
@@ -241,7 +242,7 @@ TEST_P(BeeDemo, TheDemoScriptPlaysLosesContinuesAndGoesHome) {
   const std::string input = dir.write("input.json", script.dump());
   const RunResult r = runGazehub(std::string("run ") + GetParam() + " --quiet --seed 1 --frames " +
                                  std::to_string(int((homeAt + 5) * 60)) + " --prefs " +
-                                 dir.file("prefs.sqlite") + " --assets " + beeAssets() +
+                                 dir.file("prefs.sqlite") + " --assets " + shippedAssets() +
                                  " --input " + input + " --dump " + dir.file("end.json"));
   ASSERT_EQ(r.code, 0) << r.output;
   auto player = [](const json& dump) -> const json& {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/framework_fixture.h"
+#include "support/assets.h"
 #include "support/read_json.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -32,7 +33,7 @@ class LapsDemo : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LapsDemo, RidesTwoLapsInARowAndGoesHome) {
   TempDir dir;
-  json script = readJson(repoAssets() + "/demo/" + GetParam() + ".json");
+  json script = readJson(shippedAssets() + "/demo/" + GetParam() + ".json");
   ASSERT_TRUE(script.is_array());
   // Dumps in the first ride after its lap's end, back in the lobby, and in the second ride.
   script.push_back({{"at", 51.0}, {"dump", dir.file("ride1.json")}});
@@ -43,7 +44,7 @@ TEST_P(LapsDemo, RidesTwoLapsInARowAndGoesHome) {
   const std::string input = dir.write("input.json", script.dump());
   const RunResult r =
       runGazehub(std::string("run ") + GetParam() + " --quiet --frames 7200 --prefs " +
-                 dir.file("prefs.sqlite") + " --assets " + repoAssets() + " --input " + input +
+                 dir.file("prefs.sqlite") + " --assets " + shippedAssets() + " --input " + input +
                  " --dump " + dir.file("end.json"));
   ASSERT_EQ(r.code, 0) << r.output;
 

@@ -6,6 +6,7 @@
 #include "games/laps/laps.h"
 #include "hub/home_controller.h"
 #include "hub/saved_keys.h"
+#include "support/assets.h"
 
 namespace gz::test {
 namespace {
@@ -18,7 +19,7 @@ class LapsScene : public FrameworkFixture {
   void fresh() {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     o.today = Date{2026, 12, 23};
     app = makeApp(o);
     app->input().attitude = kUpright;

@@ -9,6 +9,7 @@
 #include "framework/framework_fixture.h"
 #include "games/rhythm/game.h"
 #include "games/rhythm/kelmit.h"
+#include "support/assets.h"
 
 namespace gz::test {
 
@@ -19,7 +20,7 @@ class RhythmScene : public FrameworkFixture {
   App& open(const std::string& scene, uint64_t seed = 7) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = repoAssets();
+    o.assetDir = shippedAssets();
     o.seed = seed;
     app = makeApp(o);
     app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);  // held upright

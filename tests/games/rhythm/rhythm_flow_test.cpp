@@ -5,6 +5,7 @@
 #include "app/input_script.h"
 #include "games/rhythm/rhythm_fixture.h"
 #include "hub/home_controller.h"
+#include "support/assets.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
@@ -163,7 +164,7 @@ TEST(RhythmDemos, BothDemosPlayThroughTheBinaryToTheHub) {
   for (const char* scene : {"3", "3.1"}) {
     const RunResult r = runGazehub(std::string("run ") + scene + " --quiet --frames 4000 --prefs " +
                                    dir.file(std::string(scene) + ".sqlite") + " --input " +
-                                   repoAssets() + "/demo/" + scene + ".json");
+                                   shippedAssets() + "/demo/" + scene + ".json");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
   }

@@ -15,13 +15,10 @@
 #include "games/runner/player.h"
 #include "games/runner/spawner.h"
 #include "hub/all_master.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string runnerAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class RunnerWorld : public ::testing::Test {
  protected:
@@ -31,7 +28,7 @@ class RunnerWorld : public ::testing::Test {
   void build(int sdk) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = runnerAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     World& w = app->world();
     w.beginConstruct();

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_manager.h"
 #include "games/runner/runner_fixture.h"
 #include "hub/home_controller.h"
+#include "support/assets.h"
 
 namespace gz::test {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 TEST(LaneRunnerHub, TheCardLaunchesTheFlatVariantAndTheBackKeyReturns) {
   TempDir dir;
   AppOptions o = dir.appOptions();
-  o.assetDir = runnerAssets();
+  o.assetDir = shippedAssets();
   o.today = Date{2026, 12, 23};
   auto app = makeApp(o);
   ASSERT_EQ(app->scenes().loadNow("Home"), "");

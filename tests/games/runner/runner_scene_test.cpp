@@ -11,14 +11,11 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/xr/xr.h"
 #include "games/runner/runner_bot.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
 namespace {
-
-std::string runnerAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 struct Story {
   double menu = -1, started = -1, lost = -1, continued = -1, lostAgain = -1, home = -1;
@@ -33,7 +30,7 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     AppOptions o = dir.appOptions();
-    o.assetDir = runnerAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     app = makeApp(o);
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");

@@ -16,13 +16,10 @@
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "games/shooter/player.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string shooterAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class ShooterWorld : public ::testing::Test {
  protected:
@@ -30,7 +27,7 @@ class ShooterWorld : public ::testing::Test {
 
   void SetUp() override {
     AppOptions o = dir.appOptions();
-    o.assetDir = shooterAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     World& w = app->world();
     w.beginConstruct();

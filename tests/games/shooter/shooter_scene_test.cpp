@@ -15,6 +15,7 @@
 #include "games/shooter/player.h"
 #include "games/shooter/shooter_bot.h"
 #include "games/shooter/shooter_fixture.h"
+#include "support/assets.h"
 #include "support/run_binary.h"
 
 namespace gz::test {
@@ -33,7 +34,7 @@ class ShooterScene : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     AppOptions o = dir.appOptions();
-    o.assetDir = shooterAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     app = makeApp(o);
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");

@@ -16,20 +16,17 @@
 #include "games/stage/game.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string stageAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class StageScene : public ::testing::Test {
  protected:
   /// Loads scene with the wallet and best score stored as given (0: never written).
   void open(const char* scene, int storedGems = 0, int best = 0) {
     AppOptions o = dir.appOptions();
-    o.assetDir = stageAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     app = makeApp(o);
     app->prefs().setInt("First_Open", 420);  // an installed app: the hub keeps the wallet

@@ -12,13 +12,10 @@
 #include "games/vantor/gtwo_game_controller.h"
 #include "games/vantor/vantor_brick.h"
 #include "games/vantor/vantor_design.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string vantorAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 /// Gives the listed values in order (each checked against its range), then each range's low end.
 class ForcedDraws : public vantor::Draws {
@@ -54,7 +51,7 @@ class VantorPathTest : public ::testing::Test {
  protected:
   VantorPathTest() {
     AppOptions o = dir.appOptions();
-    o.assetDir = vantorAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     World& w = app->world();
     path = w.create("Path");

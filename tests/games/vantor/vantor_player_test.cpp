@@ -2,6 +2,7 @@
 // obstacles, gems, the speed limit and the sounds it asks for.
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
+#include "support/assets.h"
 #include "vantor_fixture.h"
 
 namespace gz::test {
@@ -20,7 +21,7 @@ class VantorPlayerTest : public ::testing::Test {
  protected:
   VantorPlayerTest() {
     AppOptions o = dir.appOptions();
-    o.assetDir = vantorAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
   }
   /// A brick at (x, 0, z) with only its floor dressed: no borders, pads, gems or obstacles.

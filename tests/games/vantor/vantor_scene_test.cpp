@@ -7,6 +7,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
+#include "support/assets.h"
 #include "support/run_binary.h"
 #include "vantor_fixture.h"
 
@@ -17,7 +18,7 @@ class VantorSceneTest : public ::testing::Test {
  protected:
   void open(const std::string& scene, int storedGems = 0) {
     AppOptions o = dir.appOptions();
-    o.assetDir = vantorAssets();
+    o.assetDir = shippedAssets();
     app = makeApp(o);
     if (storedGems) {
       app->prefs().setInt("G_2_GMS", storedGems);
@@ -203,7 +204,7 @@ TEST(VantorDemos, BothVariantsPlayToTheHub) {
     const std::string dump = dir.file(std::string(scene) + ".json");
     const RunResult r = runGazehub(
         std::string("run ") + scene + " --quiet --seed 4 --frames 4200 --prefs " + prefs +
-        " --dump " + dump + " --input " + vantorAssets() + "/demo/" + scene + ".json");
+        " --dump " + dump + " --input " + shippedAssets() + "/demo/" + scene + ".json");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
     std::ifstream f(dump);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "games/walk/walk_fixture.h"
+#include "support/assets.h"
 #include "support/read_json.h"
 #include "support/run_binary.h"
 
@@ -26,7 +27,7 @@ class WalkDemo : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WalkDemo, TheDemoWalksToAThirdViewpointAndGoesHome) {
   TempDir dir;
-  json script = readJson(walkAssets() + "/demo/" + GetParam() + ".json");
+  json script = readJson(shippedAssets() + "/demo/" + GetParam() + ".json");
   ASSERT_TRUE(script.is_array());
   double homeAt = -1;
   for (const json& a : script)
@@ -39,7 +40,7 @@ TEST_P(WalkDemo, TheDemoWalksToAThirdViewpointAndGoesHome) {
   const std::string input = dir.write("input.json", withDump.dump());
   const RunResult r = runGazehub(std::string("run ") + GetParam() + " --quiet --seed 1 --frames " +
                                  std::to_string(int((homeAt + 1) * 60)) + " --prefs " +
-                                 dir.file("prefs.sqlite") + " --assets " + walkAssets() +
+                                 dir.file("prefs.sqlite") + " --assets " + shippedAssets() +
                                  " --input " + input + " --dump " + dir.file("end.json"));
   ASSERT_EQ(r.code, 0) << r.output;
 

@@ -17,13 +17,10 @@
 #include "games/walk/game.h"
 #include "games/walk/player.h"
 #include "hub/all_master.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string walkAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 class WalkWorld : public ::testing::Test {
  protected:
@@ -32,7 +29,7 @@ class WalkWorld : public ::testing::Test {
   void build(const std::vector<Vec3>& points, int sdk = 1, int sound = 0) {
     app.reset();  // one store open at a time
     AppOptions o = dir.appOptions();
-    o.assetDir = walkAssets();
+    o.assetDir = shippedAssets();
     o.seed = 3;
     app = makeApp(o);
     app->prefs().setInt("sound_settings", sound);

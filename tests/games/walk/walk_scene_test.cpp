@@ -14,6 +14,7 @@
 #include "engine/xr/xr.h"
 #include "games/walk/walk_fixture.h"
 #include "hub/home_controller.h"
+#include "support/assets.h"
 
 namespace gz::test {
 namespace {
@@ -43,7 +44,7 @@ class WalkScene : public ::testing::TestWithParam<const char*> {
   void open(const std::string& scene) {
     app.reset();
     AppOptions o = dir.appOptions();
-    o.assetDir = walkAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     o.today = Date{2026, 12, 23};
     app = makeApp(o);

@@ -20,13 +20,10 @@
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
 #include "games/waypoint/player.h"
+#include "support/assets.h"
 #include "support/temp_dir.h"
 
 namespace gz::test {
-
-inline std::string waypointAssets() {
-  return std::string(GAZEHUB_TEST_DATA) + "/../../assets";
-}
 
 /// A loaded waypoint scene and its parts.
 struct WaypointGame {
@@ -36,7 +33,7 @@ struct WaypointGame {
   /// Loads scene with seed 1; gems are put in the wallet first (shown gems).
   explicit WaypointGame(const std::string& scene, int gems = 0) {
     AppOptions o = dir.appOptions();
-    o.assetDir = waypointAssets();
+    o.assetDir = shippedAssets();
     o.seed = 1;
     app = makeApp(o);
     if (gems > 0) app->prefs().setInt("G_2_GMS", 420 + gems);
