@@ -28,7 +28,7 @@ seed() {  # seed TARGET DIR: copies the shipped files that target reads into DIR
 
 # The store targets fsync at every flush: a memory-backed scratch directory runs them faster.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for t in "${targets[@]}"; do
   corpus=build-asan/corpus/$t

@@ -10,6 +10,6 @@ cmake --build --preset asan
 export SDL_AUDIODRIVER=dummy
 # A small quarantine: the default one (256 MB of freed blocks held back) fills over many
 # minutes and would read as resident memory growing.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ./build-asan/gazehub soak --minutes "$minutes" --seed 1

@@ -17,13 +17,15 @@ export SDL_AUDIODRIVER=dummy
 # Tests that need a display run under a private Xvfb server.
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset ci
 # The whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/):
-# the first finding fails the run.
+# the first finding fails the run. Every sanitizer run sets intercept_tls_get_addr=0: this
+# runtime's __tls_get_addr hook can take a GL driver's dynamic TLS block for an old glibc header
+# and crash LeakSanitizer's tracer at exit, failing a test that passed with no leak reported.
 cmake --preset asan
 cmake --build --preset asan
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset asan
 # A simulated minute of random play in every shipped scene under the sanitizers (the long form
 # is scripts/soak.sh).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16:intercept_tls_get_addr=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./build-asan/gazehub soak --minutes 1
 # Benchmarks are not tests, but their figures belong in every CI log.
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
