@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/bench.h"
+#include "engine/physics/physics_world.h"
 
 namespace {
 std::atomic<uint64_t> gAllocs{0};  // process-wide by nature: operator new is
@@ -31,6 +32,15 @@ void freed(void* p) {
   if (p) gFrees.fetch_add(1, std::memory_order_relaxed);
   std::free(p);
 }
+
+// Physics allocates through its own aligned allocator, not operator new: count that too.
+void* physicsAlloc(size_t n) {
+  gAllocs.fetch_add(1, std::memory_order_relaxed);
+  traceAllocation();
+  return std::malloc(n ? n : 1);
+}
+[[maybe_unused]] const bool gPhysicsCounted =
+    (gz::physics::routeAllocations(physicsAlloc, freed), true);
 }  // namespace
 
 namespace gz {

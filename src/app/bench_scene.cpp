@@ -52,7 +52,12 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
       const uint64_t allocs = allocCount() - a0;
       const bool switched = app->scenes().activeSceneName() != before;
       if (switched) loadedAt = app->time().time;
-      if (!switched && player.ranLastFrame() == 0 && app->time().time - loadedAt >= 2.0) {
+      const bool isSteady =
+          !switched && player.ranLastFrame() == 0 && app->time().time - loadedAt >= 2.0;
+      // Stacks printed for a frame that ran demo actions or loaded a scene are marked to skip.
+      if (trace && allocs)
+        std::fputs(isSteady ? "--- steady frame\n" : "--- other frame\n", stderr);
+      if (isSteady) {
         ++steady;
         steadyAllocs += allocs;
         if (allocs > maxSteady) maxSteady = allocs;

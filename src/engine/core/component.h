@@ -7,7 +7,8 @@
 //   FixedUpdate every fixed step, before the physics step
 //   Update / LateUpdate  every frame; LateUpdate after delayed calls and coroutines
 //   OnDisable  each time it stops being enabled-and-active, and before OnDestroy
-//   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed
+//   OnDestroy  once, at the end of the frame in which it (or its object) was destroyed, for a
+//              component that woke or preloaded (what Preload took is given back here)
 // Only components that override a per-frame hook are ticked by it.
 // A hook may add components and objects at any time (they start next frame); destroys and
 // scene loads it asks for take effect at the end of the frame, never under the running hook.
@@ -47,8 +48,9 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   /// Once, for a component made on a switched-off object, as its scene (or template copy) is
-  /// made, after the active objects woke: read assets or size buffers here, so switching the
-  /// object on mid-game costs nothing. Awake and OnEnable still run when it is switched on.
+  /// made, after the active objects woke: read assets, size buffers or take a physics slot here
+  /// (OnDestroy gives them back, woken or not), so switching the object on mid-game costs
+  /// nothing. Awake and OnEnable still run when it is switched on.
   virtual void Preload() {}
   /// Physics callbacks; other is the collider of the other object.
   virtual void OnTriggerEnter(Collider& other) { (void)other; }
@@ -88,6 +90,7 @@ class Component {
   enum : uint8_t { kUpdate = 1, kFixed = 2, kLate = 4, kGui = 8 };
   struct State {
     bool awoken = false;
+    bool preloaded = false;
     bool started = false;
     bool startQueued = false;
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet

@@ -120,7 +120,10 @@ void World::endConstruct() {
     wake(*c);
   }
   for (Component* c : made)
-    if (c && !c->state_.destroyed && !c->state_.awoken && !c->object_->destroying_) c->Preload();
+    if (c && !c->state_.destroyed && !c->state_.awoken && !c->object_->destroying_) {
+      c->state_.preloaded = true;
+      c->Preload();
+    }
   --walking_;
 }
 
@@ -331,7 +334,7 @@ void World::retire(Component& c) {
 void World::destroyComponentNow(Component* c) {
   if (c->state_.destroyed) return;
   disableComponent(*c);
-  if (c->state_.awoken) c->OnDestroy();
+  if (c->state_.awoken || c->state_.preloaded) c->OnDestroy();
   if (c->state_.destroyed) return;  // its object went meanwhile
   retire(*c);
   auto& comps = c->object_->components_;
@@ -376,7 +379,7 @@ void World::destroyTree(Object* o) {
       Component* c = o->components_[i].get();
       if (c->state_.destroyed) continue;
       if (o->activeInHierarchy_) disableComponent(*c);
-      if (c->state_.awoken) c->OnDestroy();
+      if (c->state_.awoken || c->state_.preloaded) c->OnDestroy();
       retire(*o->components_[i]);
     }
   }

@@ -2,6 +2,11 @@
 
 namespace gz {
 
+// Automation re-aims the look mid-game; most object names then fit without a new buffer.
+Input::Input() {
+  lookTarget.reserve(64);
+}
+
 bool Input::key(std::string_view name) const {
   return held_.count(std::string(name)) != 0;
 }

@@ -16,6 +16,7 @@ class Object;
 
 class Input {
  public:
+  Input();
   /// True while the key is held. Names: "escape" (the phone's back key), "a", "d", "space", ...
   bool key(std::string_view name) const;
   /// True on the first frame the key is held.

@@ -25,6 +25,9 @@
 
 namespace gz {
 
+/// Fills the physics heap's free lists (once per process) before the first world is made.
+void fillPhysicsHeap();
+
 /// What the parts of the Bullet world share.
 namespace bullet {
 
@@ -179,8 +182,10 @@ struct PhysicsWorld::Impl : ContactTracker::Slots {
     broadphase.setVelocityPrediction(0.5f);
     world.setGravity(toBt(gravity));
     for (uint32_t& m : layerMasks) m = kAllLayers;
-    slots.reserve(64);
-    bodies.reserve(32);
+    slots.reserve(1024);
+    bodies.reserve(256);
+    freeSlots.reserve(1024);
+    freeBodies.reserve(256);
   }
 
   ~Impl() override;
@@ -196,7 +201,7 @@ struct PhysicsWorld::Impl : ContactTracker::Slots {
   Vec3 gravity{0, -9.81f, 0};
   uint32_t layerMasks[32];
   std::vector<ColliderSlot> slots;
-  std::vector<int> freeSlots;
+  std::vector<int> freeSlots;  // reserved with slots
   std::vector<BodySlot> bodies;
   std::vector<int> freeBodies;
   uint32_t nextSerial = 1;

@@ -360,6 +360,10 @@ void PhysicsWorld::Impl::syncColliders() {
 
 // --- PhysicsWorld ---
 
+void PhysicsWorld::colliderPreloaded(Collider& c) {
+  if (!impl_->slotOf(c)) impl_->registerCollider(c);
+}
+
 void PhysicsWorld::colliderEnabled(Collider& c) {
   if (!impl_->slotOf(c) && impl_->registerCollider(c) < 0) return;
   impl_->enableSlot(c.handle_);

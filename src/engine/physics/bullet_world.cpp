@@ -81,7 +81,7 @@ PhysicsWorld& PhysicsWorld::of(App& app) {
   return w;
 }
 
-PhysicsWorld::PhysicsWorld(App& app) : impl_(std::make_unique<Impl>(app)) {}
+PhysicsWorld::PhysicsWorld(App& app) : impl_((fillPhysicsHeap(), std::make_unique<Impl>(app))) {}
 
 PhysicsWorld::~PhysicsWorld() {
   impl_->app.world().removeSubsystem(this);

@@ -20,6 +20,16 @@ Rigidbody* Collider::attachedRigidbody() const {
   return object().get<Rigidbody>();
 }
 
+// A collider on a switched-off object (a pooled enemy, a later stretch of level), or switched
+// off itself, takes its slot and shape as the scene loads, so switching it on mid-game
+// allocates nothing.
+void Collider::Preload() {
+  if (world().hasApp()) PhysicsWorld::of(app()).colliderPreloaded(*this);
+}
+void Collider::Awake() {
+  Preload();
+}
+
 void Collider::OnEnable() {
   if (!world().hasApp()) {
     world().logError(classInfo().name + " on " + object().path() + ": physics needs an App");
@@ -156,13 +166,25 @@ void MeshCollider::appendTriangles(std::vector<Vec3>& verts, std::vector<int>& i
   for (const Vec3& v : local) verts.push_back(object().transformPoint(v));
 }
 
-void MeshCollider::OnEnable() {
+void MeshCollider::fillFromSource() {
   if (vertices.empty() && triangles.empty() && heights.empty())
     for (auto& comp : object().components())
       if (auto* source = dynamic_cast<CollisionMeshSource*>(comp.get())) {
         source->fillCollisionMesh(*this);
         break;
       }
+}
+
+void MeshCollider::Preload() {
+  fillFromSource();
+  Collider::Preload();
+}
+void MeshCollider::Awake() {
+  Preload();
+}
+
+void MeshCollider::OnEnable() {
+  fillFromSource();
   Collider::OnEnable();
 }
 

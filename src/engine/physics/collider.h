@@ -49,6 +49,8 @@ class Collider : public Component {
   /// True while the physics world holds this collider (enabled on an active object).
   bool inWorld() const { return inWorld_; }
 
+  void Preload() override;
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -61,7 +63,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
-  int handle_ = -1;  // slot in the physics world, -1 until first enabled
+  int handle_ = -1;  // slot in the physics world, -1 until preloaded or first enabled
   bool inWorld_ = false;
 };
 
@@ -123,8 +125,13 @@ class MeshCollider : public Collider {
   /// heights are set). False, with error saying what is wrong, when the data is malformed.
   bool localMesh(std::vector<Vec3>& verts, std::vector<int>& indices, std::string& error) const;
   void appendTriangles(std::vector<Vec3>& verts, std::vector<int>& indices) const override;
+  void Preload() override;
+  void Awake() override;
   void OnEnable() override;
   static void reflect(ClassBuilder<MeshCollider>& c);
+
+ private:
+  void fillFromSource();
 };
 
 }  // namespace gz

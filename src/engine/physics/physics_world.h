@@ -97,6 +97,7 @@ class PhysicsWorld : public Subsystem {
   void fixedStep(float dt) override;
 
   // --- Engine use: the components forward their lifecycle and body state here. ---
+  void colliderPreloaded(Collider& c);
   void colliderEnabled(Collider& c);
   void colliderDisabled(Collider& c);
   void colliderDestroyed(Collider& c);
@@ -117,6 +118,13 @@ class PhysicsWorld : public Subsystem {
 };
 
 namespace physics {
+/// Where the physics heap gets its blocks from the system (malloc and free at first): it
+/// bypasses operator new, so allocation counts hook in here. Blocks the physics heap keeps
+/// for reuse are asked for once. Call before any physics world exists.
+void routeAllocations(void* (*alloc)(size_t), void (*release)(void*));
+/// False in sanitizer builds, where the physics heap hands every request to the system.
+bool heapReusesBlocks();
+
 /// Shorthand for PhysicsWorld::of(app).raycast(...).
 bool raycast(App& app, const Vec3& origin, const Vec3& direction, RaycastHit& hit,
              float maxDistance = kRayUnlimited, uint32_t layerMask = kAllLayers,

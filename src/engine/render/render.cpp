@@ -13,6 +13,20 @@
 
 namespace gz {
 
+RenderScene::RenderScene() {
+  cameras.reserve(16);
+  lights.reserve(16);
+  meshes.reserve(4096);
+  texts.reserve(512);
+  sprites.reserve(512);
+  particles.reserve(256);
+  trails.reserve(256);
+  terrains.reserve(16);
+  waters.reserve(16);
+  shadows.reserve(512);
+  atmospheres.reserve(16);
+}
+
 RenderScene& RenderScene::of(App& app) {
   return app.shared<RenderScene>();
 }
@@ -301,9 +315,14 @@ float ParticleSystem::random01() {
   return float(rng_ >> 8) / 16777216.0f;
 }
 
-void ParticleSystem::Awake() {
+// Systems on switched-off objects (pooled bursts) fill their pool as the scene loads.
+void ParticleSystem::Preload() {
   if (maxParticles < 1) maxParticles = 1;
   pool_.resize(size_t(maxParticles));
+}
+
+void ParticleSystem::Awake() {
+  Preload();
   if (world().hasApp())
     rng_ = 0x9e3779b9u ^ (RenderScene::of(app()).nextParticleSeed++ * 0x85ebca6bu);
   if (!rng_) rng_ = 1;
@@ -427,9 +446,13 @@ void ParticleSystem::reflect(ClassBuilder<ParticleSystem>& c) {
 
 // ---- trail ----
 
-void TrailRenderer::Awake() {
+void TrailRenderer::Preload() {
   if (maxPoints < 2) maxPoints = 2;
   ring_.resize(size_t(maxPoints));
+}
+
+void TrailRenderer::Awake() {
+  Preload();
 }
 
 void TrailRenderer::clear() {

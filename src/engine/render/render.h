@@ -252,6 +252,7 @@ class ParticleSystem : public Component {
   const std::vector<Particle>& particles() const { return pool_; }
   Color tint() const;
 
+  void Preload() override;
   void Awake() override;
   void Update() override;
   void OnEnable() override;
@@ -292,6 +293,7 @@ class TrailRenderer : public Component {
   size_t pointCount() const { return count_; }
   const Point& point(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
 
+  void Preload() override;
   void Awake() override;
   void LateUpdate() override;
   void OnEnable() override;

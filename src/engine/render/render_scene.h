@@ -35,6 +35,9 @@ struct RenderScene {
   /// Names already reported as problems (so each is logged once per app).
   std::vector<std::string> reported;
 
+  /// Room for the drawables of a large scene, so switching pooled objects on mid-game never
+  /// grows a list; a bigger scene grows them once, while it loads or on first use.
+  RenderScene();
   static RenderScene& of(App& app);
 
   template <class T>
