@@ -39,7 +39,7 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
     double loadedAt = 0;
     const bool trace = std::getenv("GAZEHUB_TRACE_ALLOCS") != nullptr;
     for (long i = 0; i < kFrames; ++i) {
-      const std::string before = app->scenes().activeSceneName();
+      const uint64_t loadsBefore = app->scenes().loadCount();
       if (trace) traceAllocations(app->time().time - loadedAt >= 2.0);
       const uint64_t a0 = allocCount();
       const auto t0 = Clock::now();
@@ -50,7 +50,7 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
       totalUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       if (trace) traceAllocations(false);
       const uint64_t allocs = allocCount() - a0;
-      const bool switched = app->scenes().activeSceneName() != before;
+      const bool switched = app->scenes().loadCount() != loadsBefore;  // a reload counts
       if (switched) loadedAt = app->time().time;
       const bool isSteady =
           !switched && player.ranLastFrame() == 0 && app->time().time - loadedAt >= 2.0;

@@ -259,15 +259,20 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     std::vector<std::string> shown;  // scenes shown so far in this app
     long settled = 0;
     const std::string assetDir = app->assetDir();
+    // Same as the scene benchmark: stacks of allocations in steady frames, for a maintainer.
+    const bool trace = std::getenv("GAZEHUB_TRACE_ALLOCS") != nullptr;
     for (long i = 0; i < frames; ++i) {
       const double now = app->time().time;
       const int acted = input.step(*app, now);
       r.actions += acted;
       const std::string before = app->scenes().activeSceneName();
       const bool wasHere = before == scene;
+      const uint64_t loadsBefore = app->scenes().loadCount();
       const uint64_t a0 = allocCount();
       const auto t0 = Clock::now();
+      if (trace) traceAllocations(!acted && now - loadedAt >= 2.0);
       app->frame(kDt);
+      if (trace) traceAllocations(false);
       totalUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       const uint64_t a = allocCount() - a0;
       allocs += a;
@@ -280,11 +285,15 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         }
       }
       const std::string after = app->scenes().activeSceneName();
-      if (after != before) {
+      if (app->scenes().loadCount() != loadsBefore) {  // a reload of the same scene counts
         loadedAt = app->time().time;
+        if (trace && a) std::fputs("--- other frame\n", stderr);
       } else if (!acted && app->time().time - loadedAt >= 2.0) {
         ++steady;
         steadyAllocs += a;
+        if (trace && a) std::fputs("--- steady frame\n", stderr);
+      } else if (trace && a) {
+        std::fputs("--- other frame\n", stderr);
       }
       // Leaving the scene starts the clock; coming back stops it.
       if (after == scene)

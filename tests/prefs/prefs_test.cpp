@@ -74,6 +74,9 @@ void expectHolds(const Prefs& p, const std::vector<Case>& cases) {
     EXPECT_TRUE(sameFloat(p.getFloat(c.key), c.type == Type::Float ? c.f : 0.0f))
         << p.getFloat(c.key);
     EXPECT_EQ(p.getString(c.key), c.type == Type::String ? c.s : "");
+    std::string read = "left over from an earlier read";
+    p.readString(c.key, read);
+    EXPECT_EQ(read, c.type == Type::String ? c.s : "");
   }
   std::map<std::string, const Case*> sorted;
   for (const Case& c : cases) sorted[c.key] = &c;

@@ -298,6 +298,16 @@ TEST_F(SceneTest, SwitchesAtTheEndOfTheFrameAndKeepsKeptObjects) {
   EXPECT_EQ(app->world().find("Solo"), nullptr);
   EXPECT_EQ(app->world().find("Keeper"), keeper);
   EXPECT_NE(app->world().find("A"), nullptr);
+  // A reload keeps the name but is a load all the same (tools tell load frames by the count);
+  // a refused load is not.
+  const uint64_t loads = app->scenes().loadCount();
+  app->scenes().reload();
+  app->frame(1.0f / 60);
+  EXPECT_EQ(app->scenes().activeSceneName(), "Good");
+  EXPECT_EQ(app->scenes().loadCount(), loads + 1);
+  EXPECT_FALSE(app->scenes().load("Nowhere"));
+  app->frame(1.0f / 60);
+  EXPECT_EQ(app->scenes().loadCount(), loads + 1);
 }
 
 TEST_F(SceneTest, AsyncLoadWaitsAtNinetyPercentUntilAllowed) {

@@ -1,5 +1,6 @@
 // The stereo session loader on the kit: start, the back key and close button, the trigger,
 // the gear button's profile scan, and stopping before the way home.
+#include "app/bench.h"
 #include "xr/xr_fixture.h"
 
 namespace gz::test {
@@ -132,6 +133,38 @@ TEST(StereoKitLoader, CallsOutOfOrderDoNothingAndADestroyedLoaderStopsTheKit) {
   }
   EXPECT_FALSE(kit.running());
   EXPECT_FALSE(kit.initialized());
+}
+
+// A game's loader starts the kit when its countdown ends: with a remembered profile, that
+// mid-game start reads and parses nothing new, and a profile chosen meanwhile stays in use.
+TEST(StereoKitLoader, StartingAgainWithTheRememberedProfileAllocatesNothing) {
+  TempDir dir;
+  {
+    auto first = makeApp(dir.appOptions());
+    first->prefs().setString(StereoKit::kProfileKey, profileToJson(builtInProfiles()[1]));
+  }
+  auto app = makeApp(dir.appOptions());
+  StereoKit& kit = StereoKit::of(*app);
+  EXPECT_EQ(kit.profile(), builtInProfiles()[1]) << "taken as the app starts";
+  StereoLoader l(*app);
+  HeadsetProfile chosen = builtInProfiles()[1];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const uint64_t allocs = allocCount();
+    ASSERT_TRUE(l.initialize());
+    ASSERT_TRUE(l.start());
+    EXPECT_EQ(allocCount() - allocs, 0u);
+    EXPECT_EQ(kit.profile(), chosen);
+    if (round == 0) {  // a scan picks the next viewer; it is remembered
+      kit.scanDeviceParameters();
+      app->frame(1.0f / 60);
+      kit.reloadDeviceParameters();
+      chosen = kit.profile();
+      EXPECT_NE(chosen, builtInProfiles()[1]);
+    }
+    ASSERT_TRUE(l.stop());
+    ASSERT_TRUE(l.deinitialize());
+  }
 }
 
 TEST(StereoKitLoader, DesktopScanOpensThePickerAndTheChoiceComesNextFrame) {

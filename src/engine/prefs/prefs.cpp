@@ -112,9 +112,14 @@ bool readEntry(sqlite3_stmt* s, int first, Prefs::Entry& out) {
                   ? std::numeric_limits<float>::quiet_NaN()
                   : float(sqlite3_column_double(s, first + 2));
       break;
-    case Prefs::Type::String:
-      out.s = columnText(s, first + 3);
+    case Prefs::Type::String: {  // into out's own buffer: a read in the middle of play
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(s, first + 3));
+      if (p)
+        out.s.assign(p, size_t(sqlite3_column_bytes(s, first + 3)));
+      else
+        out.s.clear();
       break;
+    }
   }
   return true;
 }
@@ -168,6 +173,8 @@ struct Prefs::Impl {
   bool readOnly = false;
   bool saveFailed = false;
   bool toldSaveFailed = false;
+  // Where readString lands a read, so its strings keep their buffers from one read to the next.
+  mutable Entry scratch;
 
   ~Impl() { closeDb(); }
 
@@ -498,6 +505,8 @@ Prefs::Prefs() : impl_(std::make_unique<Impl>()) {
   // A few nodes made up front with room for long keys: the first saves of a game (a best score,
   // a continue) happen mid-play.
   impl_->spareNodes.reserve(64);
+  impl_->scratch.key.reserve(48);
+  impl_->scratch.s.reserve(256);
   std::map<std::string, Entry> made;
   for (int i = 0; i < 16; ++i) {
     std::string key;
@@ -604,6 +613,13 @@ float Prefs::getFloat(const std::string& key) const {
 std::string Prefs::getString(const std::string& key) const {
   Entry e;
   return impl_->find(key, e) && e.type == Type::String ? e.s : std::string();
+}
+
+void Prefs::readString(const std::string& key, std::string& out) const {
+  if (impl_->find(key, impl_->scratch) && impl_->scratch.type == Type::String)
+    out.assign(impl_->scratch.s);
+  else
+    out.clear();
 }
 
 void Prefs::setInt(const std::string& key, int32_t v) {

@@ -56,6 +56,9 @@ class Prefs {
   int32_t getInt(const std::string& key) const;
   float getFloat(const std::string& key) const;
   std::string getString(const std::string& key) const;
+  /// The string at key into out, reusing out's buffer (empty when missing or not a string): for
+  /// reads in the middle of play.
+  void readString(const std::string& key, std::string& out) const;
   void setInt(const std::string& key, int32_t v);
   void setFloat(const std::string& key, float v);
   void setString(const std::string& key, const std::string& v);

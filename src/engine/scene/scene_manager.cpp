@@ -229,6 +229,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   switching_ = true;
   w.unloadScene();
   active_ = name;
+  ++loads_;
   std::vector<std::pair<const SceneNode*, Object*>> made;
   w.beginConstruct();
   for (auto& c : prepared->children) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class SceneManager {
 
   /// Name of the scene that is running ("" before the first load).
   const std::string& activeSceneName() const { return active_; }
+  /// Scenes made so far, a reload of the running scene included (tools tell load frames by it).
+  uint64_t loadCount() const { return loads_; }
   /// Asks for name to replace the running scene at the end of this frame. An unknown scene or a
   /// broken file is logged and returns false; nothing changes then.
   bool load(const std::string& name);
@@ -95,6 +98,7 @@ class SceneManager {
 
   App& app_;
   std::string active_;
+  uint64_t loads_ = 0;
   std::string pending_;
   std::shared_ptr<SceneNode> pendingPrepared_;
   struct Loading {

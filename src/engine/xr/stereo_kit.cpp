@@ -78,7 +78,10 @@ StereoKit& StereoKit::of(App& app) {
 StereoKit::StereoKit(App& app)
     : app_(app), profile_(builtInProfiles().front()), profiles_(builtInProfiles()) {
   profiles_.reserve(16);
+  saved_.reserve(256);  // a profile's JSON is about 150 characters
+  savedApplied_.reserve(256);
   loadProfileFiles();
+  takeSavedProfile();    // read now, so the first loader to start parses nothing
   StereoView::of(app_);  // made now rather than when the first loader starts
   app_.world().addSubsystem(this);
 }
@@ -115,11 +118,16 @@ void StereoKit::onInitialize() {
   initialized_ = true;
   tracker_.reset();
   trackedFrame_ = -1;
-  const std::string saved = app_.prefs().getString(profileKey_);
-  if (!saved.empty()) {
+  takeSavedProfile();
+}
+
+void StereoKit::takeSavedProfile() {
+  app_.prefs().readString(profileKey_, saved_);
+  if (!saved_.empty() && saved_ != savedApplied_) {
+    savedApplied_ = saved_;
     HeadsetProfile p;
     std::string error;
-    if (profileFromJson(saved, p, error)) {
+    if (profileFromJson(saved_, p, error)) {
       profile_ = p;
       if (std::find(profiles_.begin(), profiles_.end(), p) == profiles_.end())
         profiles_.push_back(p);
@@ -217,7 +225,8 @@ void StereoKit::reloadDeviceParameters() {
   profile_ = pending_;
   hasPending_ = false;
   applyView();
-  app_.prefs().setString(kProfileKey, profileToJson(profile_));
+  savedApplied_ = profileToJson(profile_);  // what the store now holds is the profile in use
+  app_.prefs().setString(profileKey_, savedApplied_);
   app_.log().info("stereo kit: headset profile \"" + profile_.name + "\"");
 }
 

@@ -130,9 +130,13 @@ class StereoKit : public Subsystem {
  private:
   void applyView();         // what the renderer draws follows the kit's state and profile
   void loadProfileFiles();  // <assets>/headsets/*.json join the built-in viewers
+  void takeSavedProfile();  // the remembered profile, when it changed since last taken
   App& app_;
   // Made with the kit, so a loader starting mid-game builds no key string.
   const std::string profileKey_{kProfileKey};
+  // The remembered profile as last read, and the text profile_ was last taken from: a loader
+  // starting again with the same remembered profile parses nothing.
+  std::string saved_, savedApplied_;
   bool initialized_ = false;
   bool running_ = false;
   int screenWidth_ = 0, screenHeight_ = 0;
