@@ -21,9 +21,7 @@ class FrameworkFixture : public ::testing::Test {
   /// A fresh app whose running scene is variant sdk (1 flat, 0 stereo).
   App& start(int sdk) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     Object* m = world().create("AllMaster");
     world().beginConstruct();
     m->add<AllMaster>()->SDK = sdk;

@@ -11,14 +11,11 @@
 namespace gz::test {
 namespace {
 
-const Quat kUpright = quat(0.70710678f, 0, 0, 0.70710678f);  // the phone held upright
-
 class FrameworkScene : public FrameworkFixture {
  protected:
   App& open(const std::string& scene) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.today = Date{2026, 12, 23};
     app = makeApp(o);
     app->input().attitude = kUpright;

@@ -14,12 +14,10 @@ namespace {
 class FrameworkScreenshot : public FrameworkFixture {
  protected:
   bool open(int mode, std::string& why) {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     prefs().setFloat("VR_CAM", 0.1f);
     prefs().setInt("VR_MODE", mode);
-    app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);
+    app->input().attitude = kUpright;
     EXPECT_EQ(app->scenes().loadNow("FrameworkTest.1"), "");
     app->frame(1.0f / 60);  // the rig turns the screen to landscape
     auto r = RenderSystem::createOffscreen(*app, app->screen().effectiveWidth(),

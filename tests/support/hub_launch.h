@@ -33,10 +33,7 @@ class HubLaunch {
  public:
   /// An app on the shipped assets, a store of its own (430 gems), seed 1, the hub loaded.
   HubLaunch() {
-    AppOptions o = dir_.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
-    app_ = makeApp(o);
+    app_ = makeApp(dir_.appOptionsWithShippedAssets());
     app_->prefs().setInt("First_Open", 420);
     app_->prefs().setInt("G_2_GMS", 430);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "support/assets.h"
 
 namespace gz::test {
 
@@ -35,6 +36,12 @@ class TempDir {
   AppOptions appOptionsWithData(const std::string& folder) const {
     AppOptions o = appOptions();
     o.assetDir = std::string(GAZEHUB_TEST_DATA) + "/" + folder;
+    return o;
+  }
+  /// App options whose assets are the shipped ones: real scenes, templates and demos.
+  AppOptions appOptionsWithShippedAssets() const {
+    AppOptions o = appOptions();
+    o.assetDir = shippedAssets();
     return o;
   }
   /// App options for a test: a store in this directory, events in memory, a quiet log.

@@ -43,12 +43,11 @@ class GadgetIsland : public FrameworkFixture, public ::testing::WithParamInterfa
  protected:
   void open(const std::string& scene, const Date& today = day(2024, 3, 1)) {
     app.reset();
-    AppOptions o = dir.appOptions();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.today = today;
-    o.assetDir = shippedAssets();
     o.seed = 5;
     app = makeApp(o);
-    app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);  // held upright
+    app->input().attitude = kUpright;
     ASSERT_EQ(app->scenes().loadNow(scene), "");
   }
   Object* find(const std::string& path) {
@@ -167,7 +166,7 @@ TEST_F(GadgetIslandWiring, ABeeThatReachesTheGunnerSendsItBackToTheStart) {
   ASSERT_TRUE(find("Game/Hive/Swarm")->activeSelf());
   gunner->Speed = 0;  // stands in the meadow, looking at the sky so it shoots nothing
   app->input().lookTarget.clear();
-  app->input().lookOverride = quat(0.70710678f, 0, 0, 0.70710678f) * quat(0.38f, 0, 0, 0.92f);
+  app->input().lookOverride = kUpright * quat(0.38f, 0, 0, 0.92f);
   while (find("Game/Hive/Swarm")->activeSelf() && app->time().time < 50) app->frame(kDt);
   EXPECT_FALSE(find("Game/Hive/Swarm")->activeSelf()) << "a bee got through and the swarm left";
   EXPECT_LT(flat(player->position(), start), 0.5f);

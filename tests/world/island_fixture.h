@@ -34,8 +34,7 @@ class IslandApp : public ::testing::Test {
   }
   void boot(Date today = Date{2026, 5, 14}) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.today = today;
     app = makeApp(o);
   }

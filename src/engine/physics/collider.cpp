@@ -166,26 +166,15 @@ void MeshCollider::appendTriangles(std::vector<Vec3>& verts, std::vector<int>& i
   for (const Vec3& v : local) verts.push_back(object().transformPoint(v));
 }
 
-void MeshCollider::fillFromSource() {
+// Collider::Awake comes here too: the surface is filled before the slot is taken.
+void MeshCollider::Preload() {
   if (vertices.empty() && triangles.empty() && heights.empty())
     for (auto& comp : object().components())
       if (auto* source = dynamic_cast<CollisionMeshSource*>(comp.get())) {
         source->fillCollisionMesh(*this);
         break;
       }
-}
-
-void MeshCollider::Preload() {
-  fillFromSource();
   Collider::Preload();
-}
-void MeshCollider::Awake() {
-  Preload();
-}
-
-void MeshCollider::OnEnable() {
-  fillFromSource();
-  Collider::OnEnable();
 }
 
 void MeshCollider::reflect(ClassBuilder<MeshCollider>& c) {

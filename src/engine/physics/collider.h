@@ -126,12 +126,7 @@ class MeshCollider : public Collider {
   bool localMesh(std::vector<Vec3>& verts, std::vector<int>& indices, std::string& error) const;
   void appendTriangles(std::vector<Vec3>& verts, std::vector<int>& indices) const override;
   void Preload() override;
-  void Awake() override;
-  void OnEnable() override;
   static void reflect(ClassBuilder<MeshCollider>& c);
-
- private:
-  void fillFromSource();
 };
 
 }  // namespace gz

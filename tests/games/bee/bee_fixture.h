@@ -28,8 +28,7 @@ class BeeWorld : public ::testing::Test {
   const Vec3 kOverPlace{0, 1000, 0};
 
   void SetUp() override {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.seed = 7;
     app = makeApp(o);
     World& w = app->world();

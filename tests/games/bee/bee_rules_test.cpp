@@ -163,8 +163,7 @@ TEST_F(BeeWorld, TheBestScoreIsStoredOnlyWhenBeatenAndAtOnce) {
   }
   // The better score is on disk already: the next process sees it.
   app.reset();
-  AppOptions o = dir.appOptions();
-  o.assetDir = shippedAssets();
+  AppOptions o = dir.appOptionsWithShippedAssets();
   EXPECT_EQ(makeApp(o)->prefs().getInt("G_10_High_Score"), 6);
 }
 

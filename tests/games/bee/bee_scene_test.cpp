@@ -24,8 +24,7 @@ using nlohmann::json;
 class BeeScene : public ::testing::TestWithParam<const char*> {
  protected:
   void open(const std::string& scene, int storedGems = 0) {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.seed = 3;
     app = makeApp(o);
     if (storedGems) {
@@ -145,10 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, BeeScene, ::testing::Values("10", "10.1"));
 class BeeStory : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
   }
   GTenPlayerController* player() {

@@ -19,11 +19,10 @@ class RhythmScene : public FrameworkFixture {
 
   App& open(const std::string& scene, uint64_t seed = 7) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.seed = seed;
     app = makeApp(o);
-    app->input().attitude = quat(0.70710678f, 0, 0, 0.70710678f);  // held upright
+    app->input().attitude = kUpright;
     EXPECT_EQ(app->scenes().loadNow(scene), "");
     return *app;
   }

@@ -27,9 +27,7 @@ class RunnerWorld : public ::testing::Test {
   /// The world for variant sdk (1 flat, 0 stereo).
   void build(int sdk) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     World& w = app->world();
     w.beginConstruct();
     w.create("AllMaster")->add<AllMaster>()->SDK = sdk;

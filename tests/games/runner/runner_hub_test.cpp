@@ -13,8 +13,7 @@ namespace {
 
 TEST(LaneRunnerHub, TheCardLaunchesTheFlatVariantAndTheBackKeyReturns) {
   TempDir dir;
-  AppOptions o = dir.appOptions();
-  o.assetDir = shippedAssets();
+  AppOptions o = dir.appOptionsWithShippedAssets();
   o.today = Date{2026, 12, 23};
   auto app = makeApp(o);
   ASSERT_EQ(app->scenes().loadNow("Home"), "");

@@ -29,10 +29,7 @@ struct Story {
 class RunnerScene : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
   }
 

@@ -26,9 +26,7 @@ class ShooterWorld : public ::testing::Test {
   static constexpr int kTargets = 8;  // the layer the gaze ray sees
 
   void SetUp() override {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     World& w = app->world();
     w.beginConstruct();
     Object* gc = w.create("Game");

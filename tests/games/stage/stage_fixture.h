@@ -25,10 +25,7 @@ class StageScene : public ::testing::Test {
  protected:
   /// Loads scene with the wallet and best score stored as given (0: never written).
   void open(const char* scene, int storedGems = 0, int best = 0) {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     app->prefs().setInt("First_Open", 420);  // an installed app: the hub keeps the wallet
     if (storedGems) app->prefs().setInt("G_2_GMS", storedGems);
     if (best) app->prefs().setInt("G6_High_Score", best);

@@ -50,9 +50,7 @@ class SeededDraws : public vantor::Draws {
 class VantorPathTest : public ::testing::Test {
  protected:
   VantorPathTest() {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     World& w = app->world();
     path = w.create("Path");
     Object* host = w.create("Controller");

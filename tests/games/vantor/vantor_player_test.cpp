@@ -19,11 +19,7 @@ bool sounding(const AudioSource* source, const std::string& clip) {
 
 class VantorPlayerTest : public ::testing::Test {
  protected:
-  VantorPlayerTest() {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
-  }
+  VantorPlayerTest() { app = makeApp(dir.appOptionsWithShippedAssets()); }
   /// A brick at (x, 0, z) with only its floor dressed: no borders, pads, gems or obstacles.
   Object* brick(float x, float z) {
     Object* b = app->scenes().instantiate("VantorBrickA");

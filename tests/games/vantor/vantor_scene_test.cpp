@@ -17,9 +17,7 @@ namespace {
 class VantorSceneTest : public ::testing::Test {
  protected:
   void open(const std::string& scene, int storedGems = 0) {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     if (storedGems) {
       app->prefs().setInt("G_2_GMS", storedGems);
       app->prefs().flush();

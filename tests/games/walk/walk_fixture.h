@@ -28,8 +28,7 @@ class WalkWorld : public ::testing::Test {
   /// origin, in variant sdk (1 flat, 0 stereo), with "sound_settings" = sound.
   void build(const std::vector<Vec3>& points, int sdk = 1, int sound = 0) {
     app.reset();  // one store open at a time
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.seed = 3;
     app = makeApp(o);
     app->prefs().setInt("sound_settings", sound);

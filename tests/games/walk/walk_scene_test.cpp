@@ -19,8 +19,7 @@
 namespace gz::test {
 namespace {
 
-const Quat kUpright = quat(0.70710678f, 0, 0, 0.70710678f);  // the phone held upright
-const Vec3 kPond(12, 0, 6);                                  // the pond's centre in the park
+const Vec3 kPond(12, 0, 6);  // the pond's centre in the park
 constexpr float kPondShore = 11;
 
 /// A person's demo: the phone upright, at each viewpoint a look left, right and up, and the
@@ -43,9 +42,7 @@ class WalkScene : public ::testing::TestWithParam<const char*> {
  protected:
   void open(const std::string& scene) {
     app.reset();
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
+    AppOptions o = dir.appOptionsWithShippedAssets();
     o.today = Date{2026, 12, 23};
     app = makeApp(o);
     app->input().attitude = kUpright;

@@ -32,10 +32,7 @@ struct WaypointGame {
 
   /// Loads scene with seed 1; gems are put in the wallet first (shown gems).
   explicit WaypointGame(const std::string& scene, int gems = 0) {
-    AppOptions o = dir.appOptions();
-    o.assetDir = shippedAssets();
-    o.seed = 1;
-    app = makeApp(o);
+    app = makeApp(dir.appOptionsWithShippedAssets());
     if (gems > 0) app->prefs().setInt("G_2_GMS", 420 + gems);
     error = app->scenes().loadNow(scene);
   }
