@@ -34,13 +34,7 @@ void PerformancerKeeper::Update() {
 }
 
 void fpstst::Update() {
-  const int shown = countFrameRate(fcount, timer, world().time().deltaTime);
-  if (shown < 0) return;
-  if (Text* label = t.get()) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%d", shown);
-    label->text = buf;
-  }
+  showFrameRate(t, fcount, timer, world().time().deltaTime);
 }
 
 void ShowFps::Start() {

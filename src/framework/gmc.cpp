@@ -115,8 +115,7 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
-    if (Text* t = fps.get()) t->text = std::to_string(frames);
+  showFrameRate(fps, c, f, dt);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;

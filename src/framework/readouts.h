@@ -2,6 +2,8 @@
 // digit of the five-second start countdown.
 #pragma once
 
+#include <cstdio>
+
 namespace gz {
 
 /// Counts one frame of dt seconds into c frames over f seconds. Once f reaches a second it
@@ -14,6 +16,19 @@ inline int countFrameRate(int& c, float& f, float dt) {
   c = 0;
   f = 0;
   return frames;
+}
+
+/// Counts the frame and, once a second, writes the frame rate into view's text (a text or text
+/// mesh reference; none: only counted). The digits go into the text's own buffer.
+template <class View>
+void showFrameRate(View& view, int& c, float& f, float dt) {
+  const int frames = countFrameRate(c, f, dt);
+  if (frames < 0) return;
+  if (auto* t = view.get()) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", frames);
+    t->text = digits;
+  }
 }
 
 /// The digit shown with t seconds left: "5" above 4, "4" above 3, ... "1" above 0, else "0".

@@ -33,8 +33,7 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
-    if (Text* t = fps.get()) t->text = std::to_string(frames);
+  showFrameRate(fps, c, f, dt);
   if (ShowStartTimer) countdown(dt);
 }
 

@@ -53,8 +53,7 @@ void GSixGameController::Start() {
 
 void GSixGameController::Update() {
   const float dt = world().time().deltaTime;
-  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
-    if (TextMesh* t = fps.get()) t->text = std::to_string(frames);
+  showFrameRate(fps, c, f, dt);
   if (ShowStartTimer) countdown(dt);
 }
 

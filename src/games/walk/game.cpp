@@ -14,8 +14,7 @@ namespace gz {
 
 void GFiveGameController::Update() {
   const float dt = world().time().deltaTime;
-  if (const int frames = countFrameRate(c, f, dt); frames >= 0)
-    if (Text* t = fps.get()) t->text = std::to_string(frames);
+  showFrameRate(fps, c, f, dt);
   if (ShowStartTimer) countdown(dt);
 }
 
