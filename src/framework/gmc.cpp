@@ -2,8 +2,8 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
+#include "shared/readouts.h"
 #include "vr/card_board_loader.h"
 
 namespace gz {

@@ -13,13 +13,13 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/gyro_controller.h"
 #include "vr/plc.h"
 
 namespace gz {
 
-class GMC : public Component {
+class GMC : public GameMaster {
  public:
   static constexpr const char* GEMS = saved::GEMS;
   /// The countdown's length, seconds.
@@ -53,12 +53,12 @@ class GMC : public Component {
   void Update() override;
 
   /// Shown gems: Gems - 420.
-  int GetGem();
-  void AddGem(int gem);
+  int GetGem() override;
+  void AddGem(int gem) override;
   /// Takes cut gems without a balance check; callers compare GetGem() with the price first.
-  void CutGem(int cut);
+  void CutGem(int cut) override;
   /// One picked gem.
-  void UpdateGem();
+  void UpdateGem() override;
   /// Starts the countdown for a level; the base ignores the argument.
   virtual void StartLevel(int level);
   /// Called when the countdown ends; the base does nothing.
@@ -68,7 +68,7 @@ class GMC : public Component {
   /// One countdown pass with the banner.
   void SetLoad();
   /// Back to the hub: stops the stereo session in the stereo variant, portrait, "Home".
-  void GoHomeScene();
+  void GoHomeScene() override;
 
   /// True in the flat variant (AllMaster SDK 1).
   bool flatVariant();

@@ -3,8 +3,8 @@
 #include "engine/app.h"
 #include "engine/core/saturate.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/all_master.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
 
 namespace gz {
 

@@ -16,7 +16,7 @@
 #include "engine/core/task.h"
 #include "engine/ui/ui.h"
 #include "hub/hub_settings.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 

@@ -4,10 +4,10 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
-#include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
+#include "shared/bullet.h"
+#include "shared/readouts.h"
 #include "vr/card_board_loader.h"
 
 namespace gz {
@@ -113,10 +113,6 @@ void GOneGem::OnTriggerEnter(Collider& other) {
 }
 
 void registerShooterComponents(Registry& r) {
-  r.add<GOneBulletController>();
-  r.add<GOneFlap>();
-  r.add<GOneBurst>();
-  r.add<GOneHeadFollow>();
   r.add<GOneEnemySpawner>();
   r.add<GOneEnemy>();
   r.add<GOnePlayerController>();

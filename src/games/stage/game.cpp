@@ -6,9 +6,9 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
+#include "shared/readouts.h"
 #include "vr/card_board_loader.h"
 #include "vr/plc.h"
 

@@ -13,7 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/xr/xr.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/gyro_controller.h"
 #include "vr/plc.h"
 
