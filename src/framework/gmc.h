@@ -14,6 +14,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "shared/saved_keys.h"
+#include "shared/wallet.h"
 #include "vr/gyro_controller.h"
 #include "vr/plc.h"
 
@@ -47,12 +48,12 @@ class GMC : public GameMaster {
   int c = 0;    ///< frames counted in the current second
   float f = 0;  ///< seconds accumulated in the current second
   int Level = 0;
-  int Gems = 420;  ///< wallet in stored form (shown + 420)
+  int Gems = Wallet::kEmpty;  ///< wallet in stored form (Wallet)
 
   void Start() override;
   void Update() override;
 
-  /// Shown gems: Gems - 420.
+  /// Shown gems of the stored Gems.
   int GetGem() override;
   void AddGem(int gem) override;
   /// Takes cut gems without a balance check; callers compare GetGem() with the price first.
