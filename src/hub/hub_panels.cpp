@@ -48,4 +48,6 @@ void StoreNotice::OnEnable() {
   hub::setShown(Notice, !app().prefs().isOpen());
 }
 
+GZ_REFLECT_DEFINE(IslandCalendar, Home, Tiles, DayLabels, Columns, Gap)
+
 }  // namespace gz

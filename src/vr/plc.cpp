@@ -76,18 +76,4 @@ void PLC::TempVrCamSetUp() {
   invoke("SetVrCamState", 0.1f);
 }
 
-void PLC::reflect(ClassBuilder<PLC>& c) {
-  c.field("CamState", &PLC::CamState)
-      .field("VrState", &PLC::VrState)
-      .field("VrCams", &PLC::VrCams)
-      .field("BackBlack", &PLC::BackBlack)
-      .field("TurnOnbjects", &PLC::TurnOnbjects)
-      .field("TurnOffObjects", &PLC::TurnOffObjects)
-      .field("Gmc", &PLC::Gmc)
-      .op("SetVrCamState", &PLC::SetVrCamState)
-      .op("VrModeSetup", &PLC::VrModeSetup)
-      .op("VrCamSetUp", &PLC::VrCamSetUp)
-      .op("TempVrCamSetUp", &PLC::TempVrCamSetUp);
-}
-
 }  // namespace gz

@@ -188,10 +188,8 @@ void WenmoorDiamond::LootDiamond() {
   if (WenmoorGameController* gc = GC.get()) gc->AddGem(1);
 }
 
-void WenmoorDiamond::reflect(ClassBuilder<WenmoorDiamond>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, Diamond, Keeper, Glow, SpawnPoints, CrashSound, CrashDiamond,
-              LootDiamond)
-}
+GZ_REFLECT_DEFINE(WenmoorDiamond, GC, Diamond, Keeper, Glow, SpawnPoints, CrashSound, CrashDiamond,
+                  LootDiamond)
 
 void registerWorldComponents(Registry& r) {
   r.add<WenmoorGameController>();

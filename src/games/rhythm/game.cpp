@@ -105,11 +105,9 @@ void GThreeGameController::StopTutorial() {
   show(Tutorial, false);
 }
 
-void GThreeGameController::reflect(ClassBuilder<GThreeGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
-              Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
-              StopTutorial)
-}
+GZ_REFLECT_DEFINE(GThreeGameController, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
+                  Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton,
+                  ExitButton, StopTutorial)
 
 // --- GThreePlayerController ---
 
@@ -209,12 +207,10 @@ void GThreePlayerController::showScore() {
     if (TextMesh* t = v.get()) t->text = scoreText_;
 }
 
-void GThreePlayerController::reflect(ClassBuilder<GThreePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, GameOverMenu, GameOverScore, GameOverHighScore,
-              SliceSoundSource, GemSoundSource, SoundClips, Pointer, PointViewer, BlastEffect,
-              BlastMats, ScoreViews, Plus, Speed, MoveRange, MoveCommand, Score, HighScore, IsSound,
-              ScoreDown)
-}
+GZ_REFLECT_DEFINE(GThreePlayerController, Spawner, GameOverMenu, GameOverScore, GameOverHighScore,
+                  SliceSoundSource, GemSoundSource, SoundClips, Pointer, PointViewer, BlastEffect,
+                  BlastMats, ScoreViews, Plus, Speed, MoveRange, MoveCommand, Score, HighScore,
+                  IsSound, ScoreDown)
 
 void registerRhythmComponents(Registry& r) {
   r.add<KelmitSpawner>();

@@ -78,11 +78,9 @@ void GSevenGemLabel::Update() {
   label->text = std::to_string(gems);
 }
 
-void GSevenGameController::reflect(ClassBuilder<GSevenGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, FanceAnimator,
-              Pointer, PointViewer, StarGamePlay, StartGameButton, ResumeGameButton, ExitButton,
-              StopTutorial)
-}
+GZ_REFLECT_DEFINE(GSevenGameController, PLC, Tutorial, Spawner, MainMenu, GameOverMenu,
+                  FanceAnimator, Pointer, PointViewer, StarGamePlay, StartGameButton,
+                  ResumeGameButton, ExitButton, StopTutorial)
 
 void registerRunnerComponents(Registry& r) {
   r.add<GSevenGameController>();

@@ -132,11 +132,9 @@ void GSevenPlayerController::ScoreDown(int down_ammount) {
   showScore(1);
 }
 
-void GSevenPlayerController::reflect(ClassBuilder<GSevenPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, HandAnimation, RunSound, OtherSounds, OtherSoundClips,
-              GameOverMenu, GameOverScore, GameOverHighScore, Pointer, PointViewer, ScoreViews,
-              FanceAnimator, Speed, MoveRange, MoveCommand, IsScoring, Score, ScoreKeeper,
-              HighScore, IsSound, SetCommand, NewStart, ScoreDown)
-}
+GZ_REFLECT_DEFINE(GSevenPlayerController, Spawner, HandAnimation, RunSound, OtherSounds,
+                  OtherSoundClips, GameOverMenu, GameOverScore, GameOverHighScore, Pointer,
+                  PointViewer, ScoreViews, FanceAnimator, Speed, MoveRange, MoveCommand, IsScoring,
+                  Score, ScoreKeeper, HighScore, IsSound, SetCommand, NewStart, ScoreDown)
 
 }  // namespace gz

@@ -98,8 +98,6 @@ void GSevenPace::Update() {
   s->MoveSpeed = std::min(TopSpeed, StartSpeed + float(p->Score) * SpeedPerPoint);
 }
 
-void GSevenPace::reflect(ClassBuilder<GSevenPace>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, Player, StartSpeed, TopSpeed, SpeedPerPoint)
-}
+GZ_REFLECT_DEFINE(GSevenPace, Spawner, Player, StartSpeed, TopSpeed, SpeedPerPoint)
 
 }  // namespace gz

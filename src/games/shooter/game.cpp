@@ -115,15 +115,11 @@ void registerShooterComponents(Registry& r) {
   r.add<GOneGem>();
 }
 
-void GOneGameController::reflect(ClassBuilder<GOneGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
-              gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
-              GemSound, StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel,
-              RestartLevel, ExitGame, GetGem)
-}
+GZ_REFLECT_DEFINE(GOneGameController, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
+                  gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
+                  GemSound, StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel,
+                  RestartLevel, ExitGame, GetGem)
 
-void GOneGem::reflect(ClassBuilder<GOneGem>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC)
-}
+GZ_REFLECT_DEFINE(GOneGem, GC)
 
 }  // namespace gz

@@ -76,10 +76,9 @@ void GOnePlayerController::GameOver() {
   if (Object* g = MachineGun.get()) g->setActive(false);
 }
 
-void GOnePlayerController::reflect(ClassBuilder<GOnePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
-              enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire, GunAnimation,
-              GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore, GameOver)
-}
+GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
+                  enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire,
+                  GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore,
+                  GameOver)
 
 }  // namespace gz

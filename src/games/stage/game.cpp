@@ -159,11 +159,9 @@ void registerStageComponents(Registry& r) {
   r.add<GSixGameController>();
 }
 
-void GSixGameController::reflect(ClassBuilder<GSixGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, LeftBlocks, MiddleBlocks, RightBlocks, GYC, Loader, Tutorial,
-              Player, Pointer, Menu, GameOverMenu, WaitingScreen, Mask, BlackCover, StartTimerView,
-              GemViewer, fps, ShowStartTimer, StartTimer, c, f, StartGame, ResumeGame, ReLoadGame,
-              GoHomeScene, GameOver, StopTutorial, ReArrangeStage)
-}
+GZ_REFLECT_DEFINE(GSixGameController, LeftBlocks, MiddleBlocks, RightBlocks, GYC, Loader, Tutorial,
+                  Player, Pointer, Menu, GameOverMenu, WaitingScreen, Mask, BlackCover,
+                  StartTimerView, GemViewer, fps, ShowStartTimer, StartTimer, c, f, StartGame,
+                  ResumeGame, ReLoadGame, GoHomeScene, GameOver, StopTutorial, ReArrangeStage)
 
 }  // namespace gz

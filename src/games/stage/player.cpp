@@ -199,12 +199,10 @@ void GSixPlayerController::crash() {
   }
 }
 
-void GSixPlayerController::reflect(ClassBuilder<GSixPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
-              MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat, WorldColor,
-              BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft, AirCraft,
-              RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore, IsSound, gems,
-              Limit, OriginDistance, X_Limit)
-}
+GZ_REFLECT_DEFINE(GSixPlayerController, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
+                  MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat,
+                  WorldColor, BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft,
+                  AirCraft, RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore,
+                  IsSound, gems, Limit, OriginDistance, X_Limit)
 
 }  // namespace gz

@@ -54,9 +54,7 @@ void registerWalkComponents(Registry& r) {
   r.add<GFiveDrift>();
 }
 
-void GFiveGameController::reflect(ClassBuilder<GFiveGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Loader, PC, gyroController, MaskPage, WaitingPage, BlackCover,
-              StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
-}
+GZ_REFLECT_DEFINE(GFiveGameController, Loader, PC, gyroController, MaskPage, WaitingPage,
+                  BlackCover, StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
 
 }  // namespace gz

@@ -58,10 +58,8 @@ void GEightGameController::ExitButton() {
   GoHomeScene();
 }
 
-void GEightGameController::reflect(ClassBuilder<GEightGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, MainMenu, GameOverMenu, Pointer, PointViewer, StarGamePlay,
-              StartGameButton, ResumeGame, ExitButton)
-}
+GZ_REFLECT_DEFINE(GEightGameController, PLC, MainMenu, GameOverMenu, Pointer, PointViewer,
+                  StarGamePlay, StartGameButton, ResumeGame, ExitButton)
 
 void registerWaypointComponents(Registry& r) {
   r.add<GEightBulletController>();

@@ -211,13 +211,11 @@ void GEightPlayerController::fire() {
   if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
-void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GMC, Gems, Spawner, UiPointer, GameOverMenu, GameOverScore,
-              GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash, mask, MachineGun,
-              RayPoint, FireSound, Bullet, BulletPoints, RateOfFire, GunAnimation, MuzzelEffect,
-              HurtSound, GemSound, WaveSound, shoot, timer, raytimer, Health, Score, StartPosition,
-              HighScore, IsSound, CurrentDestination, KillCounter, TargetKill, StartGame,
-              ResumeGame, AddScore, GetHurt)
-}
+GZ_REFLECT_DEFINE(GEightPlayerController, GMC, Gems, Spawner, UiPointer, GameOverMenu,
+                  GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash,
+                  mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints, RateOfFire,
+                  GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot, timer,
+                  raytimer, Health, Score, StartPosition, HighScore, IsSound, CurrentDestination,
+                  KillCounter, TargetKill, StartGame, ResumeGame, AddScore, GetHurt)
 
 }  // namespace gz
