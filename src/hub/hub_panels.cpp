@@ -45,7 +45,7 @@ void IslandCalendar::OnEnable() {
 }
 
 void StoreNotice::OnEnable() {
-  hub::setShown(Notice, !app().prefs().isOpen());
+  setShown(Notice, !app().prefs().isOpen());
 }
 
 GZ_REFLECT_DEFINE(IslandCalendar, Home, Tiles, DayLabels, Columns, Gap)

@@ -136,7 +136,7 @@ void BeeSpawner::Start() {
 
 void BeeSpawner::OnTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Player")) return;
-  if (Object* keeper = BeeKeper.get()) keeper->setActive(true);
+  setShown(BeeKeper, true);
   for (size_t i = 0; i < Bees.size() && i < BeePositions.size(); ++i)
     if (Object* b = Bees[i].get()) {
       b->setPosition(BeePositions[i]);
@@ -163,7 +163,7 @@ void WenmoorBee::Update() {
   if (!approxEqual(object().position(), target)) return;
   AllowMove = false;
   object().setActive(false);
-  if (Object* swarm = object().parent()) swarm->setActive(false);
+  setShown(object().parent(), false);
   playSound(HitSound);
   if (WenmoorPlayerShooter* s = player->get<WenmoorPlayerShooter>()) s->ResetGame();
 }

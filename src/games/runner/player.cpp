@@ -78,8 +78,8 @@ void GSevenPlayerController::playClip(size_t index) {
 
 void GSevenPlayerController::SetCommand(bool command) {
   MoveCommand = command;
-  if (Object* p = Pointer.get()) p->setActive(false);
-  if (Object* p = PointViewer.get()) p->setActive(false);
+  setShown(Pointer, false);
+  setShown(PointViewer, false);
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
@@ -105,11 +105,11 @@ void GSevenPlayerController::runOver(Object& obstacle) {
     HighScore = Score;
     app().prefs().setInt(HIGH_SCORE, HighScore);  // the store flushes at its next flush or exit
   }
-  if (Object* m = GameOverMenu.get()) m->setActive(true);
+  setShown(GameOverMenu, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* p = PointViewer.get()) p->setActive(true);
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
   if (spawner) spawner->object().setActive(false);
   obstacle.setActive(false);
   if (Animation* a = HandAnimation.get()) a->setEnabled(false);

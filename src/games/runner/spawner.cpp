@@ -71,10 +71,8 @@ void GSevenSpawner::SetSpawn(bool spawn) {
 }
 
 void GSevenSpawner::Reset() {
-  for (const Ref<Object>& o : Obstacles)
-    if (Object* p = o.get()) p->setActive(false);
-  for (const Ref<Object>& o : Diamonds)
-    if (Object* p = o.get()) p->setActive(false);
+  for (const Ref<Object>& o : Obstacles) setShown(o, false);
+  for (const Ref<Object>& o : Diamonds) setShown(o, false);
   StopMoving();
 }
 

@@ -8,8 +8,6 @@
 
 namespace gz {
 
-using vantor::setShown;
-
 GTwoPlayerController* GTwoGameController::player() const {
   return dynamic_cast<GTwoPlayerController*>(PC.get());
 }

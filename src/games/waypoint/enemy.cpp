@@ -97,8 +97,7 @@ void GEightEnemySpawner::ResetSpawner() {
 
 void GEightEnemySpawner::ResetEnemy() {
   AllowSpawn = false;
-  for (const Ref<Object>& e : Enemies)
-    if (Object* o = e.get()) o->setActive(false);
+  for (const Ref<Object>& e : Enemies) setShown(e, false);
 }
 
 void GEightEnemySpawner::SpawnEnemy(Object* zone, int target) {

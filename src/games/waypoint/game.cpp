@@ -7,11 +7,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GEightGameController::Start() {
   GMC::Start();
