@@ -93,7 +93,8 @@ BenchResult benchSwitch(const std::string& scene, std::string& error) {
       const double ms = msSince(f0);
       maxFrame = std::max(maxFrame, ms);
       ++r.frames;
-      if (readyMs < 0 && (sm.backgroundLoadReady() || sm.loadCount() != loads)) readyMs = msSince(t0);
+      if (readyMs < 0 && (sm.backgroundLoadReady() || sm.loadCount() != loads))
+        readyMs = msSince(t0);
       if (shownMs < 0 && sm.loadCount() != loads) {
         shownMs = msSince(t0);
         firstFrameMs = ms;
