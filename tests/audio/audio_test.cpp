@@ -202,6 +202,10 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
   const std::string data = std::string(GAZEHUB_TEST_DATA) + "/audio/";
   dir.write("audio/slow.wav", wav(1, 1, std::vector<int16_t>(400, 1000)));
   dir.write("audio/long.wav", wav(8000, 1, std::vector<int16_t>(8000 * 301, 0)));
+  // Cut short: its data chunk claims 2 GB (once allocated before reading) and holds 0.1 s.
+  std::string cut = wav(8000, 1, std::vector<int16_t>(800, 16000));
+  cut.replace(40, 4, "\xf0\xff\xff\x7f");
+  dir.write("audio/cut.wav", cut);
   struct Case {
     std::string path;
     float seconds;      // when it decodes
@@ -211,6 +215,7 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
       {data + "stereo.ogg", 0.5f, nullptr},  // 44100 Hz, 440 Hz left and 660 Hz right
       {data + "bad_comments.ogg", 0, "not a readable Vorbis stream"},
       {data + "bad_setup.ogg", 0, "not a readable Vorbis stream"},
+      {dir.file("audio/cut.wav"), 0.1f, nullptr},
       {dir.file("audio/slow.wav"), 0, "has a sample rate of 1 Hz"},
       {dir.file("audio/long.wav"), 0, "is longer than 300 seconds"},
   };
@@ -225,7 +230,7 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
       float peak = 0;
       for (float v : clip.samples) peak = std::max(peak, std::fabs(v));
       EXPECT_GT(peak, 0.3f) << c.path;
-      EXPECT_LT(peak, 0.6f) << c.path;
+      EXPECT_LT(peak, 0.6f) << c.path;  // the tones and the cut file are at half scale
       continue;
     }
     EXPECT_FALSE(ok) << c.path;

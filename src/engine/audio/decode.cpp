@@ -22,12 +22,13 @@ namespace {
 
 // The Vorbis decoder's heap, one per file. After a failed setup the decoder's cleanup frees
 // pointers it never set and some twice, and it leaks on other failures; so its frees only
-// mark, and everything it took is released when the file is done. Its total is capped: a
-// damaged header asks for any size.
+// mark, and everything it took is released when the file is done. Its total is capped at
+// 16 MB and four times the file: a damaged header asks for any size.
 class VorbisHeap {
  public:
-  static constexpr size_t kCap = size_t(16) << 20;
-  VorbisHeap() : outer_(current_) { current_ = this; }
+  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(16) << 20) + 4 * fileSize) {
+    current_ = this;
+  }
   ~VorbisHeap() {
     current_ = outer_;
     for (auto& [p, n] : blocks_) std::free(p);
@@ -37,7 +38,7 @@ class VorbisHeap {
 
   static void* allocate(size_t n) {
     VorbisHeap* h = current_;
-    if (!h || n > kCap - h->bytes_) return nullptr;
+    if (!h || n > h->cap_ - h->bytes_) return nullptr;
     void* p = std::malloc(std::max<size_t>(n, 1));
     if (!p) return nullptr;
     h->blocks_.emplace(p, n);
@@ -58,7 +59,7 @@ class VorbisHeap {
   static thread_local VorbisHeap* current_;
   VorbisHeap* outer_;
   std::unordered_map<void*, size_t> blocks_;
-  size_t bytes_ = 0;
+  size_t cap_, bytes_ = 0;
 };
 thread_local VorbisHeap* VorbisHeap::current_ = nullptr;
 
@@ -117,11 +118,44 @@ void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& o
   }
 }
 
+bool readWhole(const std::string& path, std::string& data) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  data = ss.str();
+  return data.size() <= size_t(INT_MAX);
+}
+
+/// Cuts every RIFF chunk size down to the bytes the file holds: SDL allocates what a chunk
+/// claims before it reads, so a 300-byte file claiming 2 GB of samples would cost 2 GB. A cut
+/// file still reads as far as it goes.
+void clampRiffChunks(std::string& d) {
+  auto at = [&](size_t i) { return reinterpret_cast<unsigned char*>(d.data()) + i; };
+  auto get = [&](size_t i) {
+    return uint32_t(*at(i)) | uint32_t(*at(i + 1)) << 8 | uint32_t(*at(i + 2)) << 16 |
+           uint32_t(*at(i + 3)) << 24;
+  };
+  auto put = [&](size_t i, uint32_t v) {
+    for (int b = 0; b < 4; ++b) *at(i + size_t(b)) = uint8_t(v >> (8 * b));
+  };
+  if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0) return;
+  if (get(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
+  for (size_t i = 12; i + 8 <= d.size();) {
+    const size_t room = d.size() - (i + 8);
+    if (get(i + 4) > room) put(i + 4, uint32_t(room));
+    i += 8 + get(i + 4) + (get(i + 4) & 1);
+  }
+}
+
 bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
+  std::string data;
+  if (!readWhole(path, data)) return error = "cannot read the WAV file " + path, false;
+  clampRiffChunks(data);
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data.data(), int(data.size())), 1, &wav, &buf, &len)) {
     error = std::string("cannot read the WAV file ") + path + ": " + SDL_GetError();
     return false;
   }
@@ -154,17 +188,54 @@ bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
   return true;
 }
 
+/// False when the Vorbis comment header (the packet that starts the second page) claims more
+/// comments than it has bytes for. The decoder reads past its cleanup's reach then: when it
+/// cannot allocate their list, it walks the missing list as it cleans up. Anything this does not
+/// recognise is left to the decoder.
+bool commentCountFits(const unsigned char* d, size_t n) {
+  auto u32 = [](const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+  };
+  // The first page holds the 30-byte identification header alone, as the decoder reads it.
+  if (n < 28 || std::memcmp(d, "OggS", 4) != 0) return true;
+  size_t pos = 27 + size_t(d[26]);
+  if (d[26] == 0 || pos > n || d[27] != 30) return true;
+  pos += 30;
+  std::string packet;  // the comment header, joined across pages
+  bool ended = false;
+  while (!ended && pos + 27 <= n && std::memcmp(d + pos, "OggS", 4) == 0) {
+    const size_t segments = d[pos + 26];
+    size_t body = pos + 27 + segments;
+    if (body > n) break;
+    for (size_t i = 0; i < segments && !ended; ++i) {
+      const size_t len = d[pos + 27 + i];
+      packet.append(reinterpret_cast<const char*>(d + body), std::min(len, n - body));
+      ended = len < 255 || body + len >= n;  // a cut file ends the packet where it ends
+      body = std::min(body + len, n);
+    }
+    pos = body;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(packet.data());
+  if (packet.size() < 7 + 4 || p[0] != 3) return true;
+  const size_t vendor = u32(p + 7);
+  if (vendor > packet.size() - 11) return true;  // the decoder fails before the comments
+  const size_t at = 11 + vendor;
+  if (packet.size() - at < 4) return true;
+  const uint32_t comments = u32(p + at);
+  return comments > uint32_t(INT_MAX) || comments <= (packet.size() - at - 4) / 4;
+}
+
 bool decodeOgg(const std::string& path, AudioClip& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return error = "cannot read the Ogg file " + path, false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  const std::string data = ss.str();
-  if (data.size() > size_t(INT_MAX)) return error = "the Ogg file " + path + " is too large", false;
-  VorbisHeap heap;
+  std::string data;
+  if (!readWhole(path, data)) return error = "cannot read the Ogg file " + path, false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (!commentCountFits(bytes, data.size()))
+    return error = "the Ogg file " + path + " is not a readable Vorbis stream (its comment " +
+                   "header lists more comments than it holds)",
+           false;
+  VorbisHeap heap(data.size());
   int code = 0;
-  stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(data.data()),
-                                         int(data.size()), &code, nullptr);
+  stb_vorbis* v = stb_vorbis_open_memory(bytes, int(data.size()), &code, nullptr);
   if (!v) return error = "the Ogg file " + path + " is not a readable Vorbis stream", false;
   const stb_vorbis_info info = stb_vorbis_get_info(v);
   const int rate = int(info.sample_rate);

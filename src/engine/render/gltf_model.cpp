@@ -18,7 +18,7 @@ namespace gz {
 namespace {
 
 uint8_t unitByte(float v) {
-  return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  return v > 0 ? uint8_t(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;  // NaN too
 }
 
 glm::mat4 nodeMatrix(const tinygltf::Node& n) {
