@@ -6,9 +6,9 @@
 #include "engine/app.h"
 #include "framework/gmc.h"
 #include "games/bee/gten_bee.h"
-#include "games/shooter/bullet.h"
-#include "games/shooter/fx.h"
-#include "games/shooter/gun.h"
+#include "shared/bullet.h"
+#include "shared/fx.h"
+#include "shared/gun.h"
 
 namespace gz {
 
@@ -87,7 +87,7 @@ void GTenPlayerController::Update() {
   if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
   travel(dt);
   if (isFlatVariant(app()) && app().input().key("escape"))
-    if (GMC* gc = Gmc.get()) gc->GoHomeScene();
+    if (GameMaster* gc = Gmc.get()) gc->GoHomeScene();
 }
 
 void GTenPlayerController::fire() {
@@ -138,7 +138,7 @@ void GTenPlayerController::StartGame() {
 }
 
 void GTenPlayerController::ResumeGame() {
-  GMC* gc = Gmc.get();
+  GameMaster* gc = Gmc.get();
   if (!gc || gc->GetGem() < kContinuePrice) return;
   gc->CutGem(kContinuePrice);
   setShown(GameOverMenu.get(), false);

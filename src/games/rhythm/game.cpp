@@ -128,7 +128,7 @@ void GThreePlayerController::Update() {
     o.setPosition(p);
   }
   if (isFlatVariant(app()) && app().input().key("escape"))
-    if (GMC* gmc = Gmc.get()) gmc->GoHomeScene();
+    if (GameMaster* gmc = Gmc.get()) gmc->GoHomeScene();
 }
 
 void GThreePlayerController::OnTriggerEnter(Collider& other) {
@@ -140,7 +140,7 @@ void GThreePlayerController::OnTriggerEnter(Collider& other) {
   } else if (box.compareTag("enemy")) {
     hitBlack();
   } else if (box.compareTag("gem")) {
-    if (GMC* gmc = Gmc.get()) gmc->UpdateGem();
+    if (GameMaster* gmc = Gmc.get()) gmc->UpdateGem();
     if (AudioSource* s = GemSoundSource.get(); s && IsSound) s->play();
   }
 }

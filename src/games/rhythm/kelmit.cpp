@@ -21,7 +21,7 @@ void KelmitSpawner::Awake() {
   // Every box is made now, switched off, so that play never instantiates; the boxes live
   // beside the spawner, so switching the spawner off does not take them along.
   Boxes.reset(Kelmit, size_t(std::max(KelmitCount, 0)), object().parent());
-  Boxes.prewarm(app());
+  Boxes.prewarm(world());
   Kelmites.clear();
   Kelmites.reserve(Boxes.size());
   for (size_t i = 0; i < Boxes.size(); ++i) Kelmites.emplace_back(Boxes.at(i));
@@ -65,7 +65,7 @@ void KelmitSpawner::Spawn() {
 
 void KelmitSpawner::place(int lane, bool black) {
   if (size_t(lane) >= SpawnPoints.size()) return;
-  Object* box = Boxes.take(app(), SpawnPoints[size_t(lane)], identityQuat());
+  Object* box = Boxes.take(world(), SpawnPoints[size_t(lane)], identityQuat());
   if (!box) return;
   const int look = black ? kBlack : lane;
   box->setTag(kTags[look]);

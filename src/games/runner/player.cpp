@@ -31,7 +31,7 @@ void GSevenPlayerController::Start() {
 
 void GSevenPlayerController::Update() {
   if (isFlatVariant(app()) && app().input().key("escape")) {
-    if (GMC* gmc = Gmc.get()) gmc->GoHomeScene();
+    if (GameMaster* gmc = Gmc.get()) gmc->GoHomeScene();
     return;
   }
   const GSevenSpawnerShared& shared = GSevenSpawner::classWide(app());
@@ -91,7 +91,7 @@ void GSevenPlayerController::SetCommand(bool command) {
 void GSevenPlayerController::OnTriggerEnter(Collider& other) {
   Object& o = other.object();
   if (o.compareTag("gem")) {
-    if (GMC* gmc = Gmc.get()) gmc->UpdateGem();
+    if (GameMaster* gmc = Gmc.get()) gmc->UpdateGem();
     playClip(0);
     o.setActive(false);
   } else if (o.compareTag("enemy")) {
