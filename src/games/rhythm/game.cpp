@@ -93,8 +93,6 @@ void GThreeGameController::playMusic() {
   const int pick = app().random().range(0, loops);
   source->clip = Musics[size_t(pick)].name;
   source->play();
-  if (KelmitSpawner* s = Spawner.get(); s && size_t(pick) < MusicBeats.size())
-    s->FollowBeat(MusicBeats[size_t(pick)]);
 }
 
 void GThreeGameController::ExitButton() {
@@ -107,8 +105,7 @@ void GThreeGameController::StopTutorial() {
 
 void GThreeGameController::reflect(ClassBuilder<GThreeGameController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
-              Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
-              StopTutorial)
+              Musics, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton, StopTutorial)
 }
 
 // --- GThreePlayerController ---
