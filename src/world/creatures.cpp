@@ -60,7 +60,6 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
-    app().log().info("===========here============");
     stand();
   }
 }

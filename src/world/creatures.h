@@ -1,7 +1,7 @@
 // The island's creatures: walking enemies that traps kill and that drop a key where they die,
 // the traps, the bee swarm that chases the gunner, and butterflies.
 //
-// They act on the players (tag "Player") and on the walker's class-wide key count.
+// They act on the players (tag "Player") and on the app's island state (keys collected).
 #pragma once
 
 #include <string>
