@@ -204,7 +204,10 @@ def scene(n, look, start, player, missions, parts, avoid, gunner=False, hint=Non
             {"name": "NavSettings", "components": [{"type": "NavMeshSettings", "cellSize": 0.6, "cellHeight": 0.3}]}] + parts + [edge(), scenery(rng, hm, avoid, 46, 16, tree_color, rock_color)]}
     if hint: game_root["children"].append(hint)
     rig = {"template": "StereoRig", "components": [{"type": "RigMount", "Mount": "Game/Player/Head", "Player": "Game/Player"}],
-           "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]}]}
+           "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]},
+                        # Deeper than a step of walking: the pointer's ray sees the controls that move
+                        # with the player where the last physics step left them.
+                        {"name": "Head/GazePointer", "components": [{"type": "GazePointer", "Depth": 0.15}]}]}
     resolve(game_root, "Game")
     with_animation(game_root)
     doc = {"objects": [{"name": "AllMaster", "components": [{"type": "AllMaster", "GS": "texts", "SDK": 0}]}, rig, game_root]}

@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/collider.h"
 #include "vr/plc.h"
 
 namespace gz {
@@ -62,7 +63,7 @@ void WenmoorUiElement::Start() {
   State = true;
 }
 
-void WenmoorUiElement::OnTriggerEnter(Collider&) {
+void WenmoorUiElement::OnTriggerEnter(Collider& o) { app().log().info("RSENTER " + o.object().path() + " t=" + std::to_string(world().time().time));
   AllowProgress = true;
   progress = 0;
   SpriteColor.r = SpriteColor.g = SpriteColor.b = 0;
@@ -85,7 +86,7 @@ void WenmoorUiElement::Update() {
   }
 }
 
-void WenmoorUiElement::OnTriggerExit(Collider&) {
+void WenmoorUiElement::OnTriggerExit(Collider& o) { app().log().info("RSEXIT " + o.object().path()+ " t=" + std::to_string(world().time().time));
   SpriteColor.r = 0;
   SpriteRenderer* run = Run.get();
   SpriteRenderer* stop = Stop.get();
