@@ -4,7 +4,6 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/collider.h"
 #include "vr/plc.h"
 
 namespace gz {
@@ -63,7 +62,7 @@ void WenmoorUiElement::Start() {
   State = true;
 }
 
-void WenmoorUiElement::OnTriggerEnter(Collider& o) { app().log().info("RSENTER " + o.object().path() + " t=" + std::to_string(world().time().time));
+void WenmoorUiElement::OnTriggerEnter(Collider&) {
   AllowProgress = true;
   progress = 0;
   SpriteColor.r = SpriteColor.g = SpriteColor.b = 0;
@@ -86,7 +85,7 @@ void WenmoorUiElement::Update() {
   }
 }
 
-void WenmoorUiElement::OnTriggerExit(Collider& o) { app().log().info("RSEXIT " + o.object().path()+ " t=" + std::to_string(world().time().time));
+void WenmoorUiElement::OnTriggerExit(Collider&) {
   SpriteColor.r = 0;
   SpriteRenderer* run = Run.get();
   SpriteRenderer* stop = Stop.get();
