@@ -60,7 +60,6 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
-    app().log().info("===========here============");
     stand();
   }
 }
@@ -144,6 +143,30 @@ void BeeSpawner::OnTriggerEnter(Collider& other) {
     }
   playSound(SwarmSound);
 }
+
+void BeeSpawner::Update() {
+  // A swarm put away by a sting is not cleared: only one whose every bee was shot.
+  Object* keeper = BeeKeper.get();
+  if (!keeper || !keeper->activeSelf()) return;
+  for (const Ref<Object>& b : Bees)
+    if (b && b->activeSelf()) return;
+  keeper->setActive(false);
+  Cleared += 1;
+  if (WenmoorGameController* gc = GC.get())
+    if (Reward > 0) gc->AddGem(Reward);
+  playSound(ClearedSound);
+  if (Object* sign = ClearedSign.get()) {
+    sign->setActive(true);
+    invoke("HideCleared", kSignTime);
+  }
+}
+
+void BeeSpawner::HideCleared() {
+  if (Object* sign = ClearedSign.get()) sign->setActive(false);
+}
+
+GZ_REFLECT_DEFINE(BeeSpawner, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
+                  ClearedSound, Cleared, HideCleared)
 
 void WenmoorBee::OnEnable() {
   invoke("Allow", AllowTime);

@@ -1,6 +1,7 @@
 #include "games/bee/gten_player_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app.h"
 #include "framework/gmc.h"
@@ -157,6 +158,7 @@ void GTenPlayerController::GameOver() {
     object().setPosition(at->position());
     object().setRotation(at->rotation());
   }
+  if (PanelFacesGaze) facePanel();
   setShown(GameOverMenu.get(), true);
   setShown(UiPointer.get(), true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
@@ -167,6 +169,16 @@ void GTenPlayerController::GameOver() {
   }
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   play(OverSound.get());
+}
+
+void GTenPlayerController::facePanel() {
+  Object* menu = GameOverMenu.get();
+  const Object* cam = lookCam();
+  if (!menu || !cam) return;
+  // Square to the head, wherever it looks (straight up included): the panel's middle is where
+  // the gaze rests, its controls below.
+  menu->setPosition(cam->position());
+  menu->setRotation(cam->rotation());
 }
 
 void GTenPlayerController::ResetGame() {

@@ -89,8 +89,6 @@ void GThreeGameController::playMusic() {
   const int pick = app().random().range(0, loops);
   source->clip = Musics[size_t(pick)].name;
   source->play();
-  if (KelmitSpawner* s = Spawner.get(); s && size_t(pick) < MusicBeats.size())
-    s->FollowBeat(MusicBeats[size_t(pick)]);
 }
 
 void GThreeGameController::ExitButton() {
@@ -102,8 +100,8 @@ void GThreeGameController::StopTutorial() {
 }
 
 GZ_REFLECT_DEFINE(GThreeGameController, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
-                  Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton,
-                  ExitButton, StopTutorial)
+                  Musics, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
+                  StopTutorial)
 
 // --- GThreePlayerController ---
 

@@ -41,9 +41,9 @@ void GSevenPlayerController::Update() {
     showScore(0);
   }
   if (MoveCommand) {
-    // The count follows the distance the track has moved: behind the run-over panel the
-    // runner may still steer, but a stopped track adds nothing.
-    if (shared.AllowMove) count(shared.Speed * dt);
+    // The movement step counts too, also behind the run-over panel (the command stays set
+    // there, so the count keeps growing while the runner may still steer).
+    count(shared.Speed * dt);
     Object& o = object();
     Vec3 p = o.position();
     p.x = std::clamp(p.x + app().input().acceleration.x * Speed * dt, MoveRange.x, MoveRange.y);
@@ -80,6 +80,7 @@ void GSevenPlayerController::SetCommand(bool command) {
   MoveCommand = command;
   setShown(Pointer, false);
   setShown(PointViewer, false);
+  setShown(Hud, true);
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
@@ -110,6 +111,7 @@ void GSevenPlayerController::runOver(Object& obstacle) {
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   setShown(Pointer, true);
   setShown(PointViewer, true);
+  setShown(Hud, false);
   if (spawner) spawner->object().setActive(false);
   obstacle.setActive(false);
   if (Animation* a = HandAnimation.get()) a->setEnabled(false);
@@ -134,7 +136,8 @@ void GSevenPlayerController::ScoreDown(int down_ammount) {
 
 GZ_REFLECT_DEFINE(GSevenPlayerController, Spawner, HandAnimation, RunSound, OtherSounds,
                   OtherSoundClips, GameOverMenu, GameOverScore, GameOverHighScore, Pointer,
-                  PointViewer, ScoreViews, FanceAnimator, Speed, MoveRange, MoveCommand, IsScoring,
-                  Score, ScoreKeeper, HighScore, IsSound, SetCommand, NewStart, ScoreDown)
+                  PointViewer, Hud, ScoreViews, FanceAnimator, Speed, MoveRange, MoveCommand,
+                  IsScoring, Score, ScoreKeeper, HighScore, IsSound, SetCommand, NewStart,
+                  ScoreDown)
 
 }  // namespace gz

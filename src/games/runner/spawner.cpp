@@ -92,7 +92,7 @@ void GSevenSpin::Update() {
 void GSevenPace::Update() {
   GSevenSpawner* s = Spawner.get();
   const GSevenPlayerController* p = Player.get();
-  if (!s || !p) return;
+  if (!s || !p || SpeedPerPoint == 0) return;  // no ramp: the scene's MoveSpeed holds
   s->MoveSpeed = std::min(TopSpeed, StartSpeed + float(p->Score) * SpeedPerPoint);
 }
 
