@@ -29,3 +29,6 @@ target_link_options(gazehub PRIVATE
 file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 set_property(TARGET gazehub APPEND PROPERTY LINK_DEPENDS ${_web}/shell.html ${_web}/page.js
                                                       ${_asset_files})
+# The demos beside the page, so ?input=demo/NAME.json plays one.
+add_custom_command(TARGET gazehub POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets/demo ${GAZEHUB_WEB_OUT}/demo)
