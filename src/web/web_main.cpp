@@ -24,7 +24,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 namespace gz {
 
