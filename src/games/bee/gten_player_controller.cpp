@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "framework/gmc.h"
 #include "games/bee/gten_bee.h"
+#include "shared/best_score.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"
@@ -162,11 +163,7 @@ void GTenPlayerController::GameOver() {
   setShown(GameOverMenu.get(), true);
   setShown(UiPointer.get(), true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   play(OverSound.get());
 }

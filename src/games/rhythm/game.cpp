@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "games/rhythm/kelmit.h"
+#include "shared/best_score.h"
 
 namespace gz {
 
@@ -160,12 +161,7 @@ void GThreePlayerController::hitBlack() {
   }
   KelmitSpawner* spawner = Spawner.get();
   if (spawner) spawner->Reset();
-  // An equal score leaves the stored best alone.
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   setShown(GameOverMenu, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);

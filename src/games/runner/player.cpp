@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "framework/gmc.h"
 #include "games/runner/spawner.h"
+#include "shared/best_score.h"
 
 namespace gz {
 
@@ -102,10 +103,7 @@ void GSevenPlayerController::OnTriggerEnter(Collider& other) {
 void GSevenPlayerController::runOver(Object& obstacle) {
   GSevenSpawner* spawner = Spawner.get();
   if (spawner) spawner->Reset();
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);  // the store flushes at its next flush or exit
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score, BestFlush::AtNextFlush);
   setShown(GameOverMenu, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);

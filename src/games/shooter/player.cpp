@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
+#include "shared/best_score.h"
 #include "shared/bullet.h"
 #include "shared/gun.h"
 #include "shared/saved_keys.h"
@@ -66,11 +67,7 @@ void GOnePlayerController::GameOver() {
   if (TextMesh* t = Score.get()) t->text = std::to_string(kill);
   Prefs& prefs = app().prefs();
   int best = prefs.getInt(saved::SHOOTER_MAX_KILL);
-  if (kill > best) {
-    best = kill;
-    prefs.setInt(saved::SHOOTER_MAX_KILL, best);
-    prefs.flush();
-  }
+  keepBestScore(prefs, saved::SHOOTER_MAX_KILL, best, kill);
   if (TextMesh* t = MaxScore.get()) t->text = std::to_string(best);
   if (GOneEnemySpawner* s = enemySpawner.get()) s->CloseAllEnemy();
   setShown(MachineGun, false);

@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "games/stage/game.h"
+#include "shared/best_score.h"
 #include "shared/wallet.h"
 
 namespace gz {
@@ -169,10 +170,7 @@ void GSixPlayerController::crash() {
   const int s = int(Score);
   setNumber(MenuScoreView.get(), s);
   Prefs& prefs = app().prefs();
-  if (s > HighScore) {
-    HighScore = s;
-    prefs.setInt(HIGH_SCORE, HighScore);
-  }
+  keepBestScore(prefs, HIGH_SCORE, HighScore, s, BestFlush::AtNextFlush);  // flushed below
   setNumber(MenuHighScoreView.get(), HighScore);
   if (GSixGameController* gc = GC.get()) gc->GameOver();
   if (isFlatVariant(app())) {

@@ -8,6 +8,7 @@
 #include "games/waypoint/bullet.h"
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
+#include "shared/best_score.h"
 #include "shared/fx.h"
 
 namespace gz {
@@ -157,11 +158,7 @@ void GEightPlayerController::gameOver() {
   setShown(GameOverMenu, true);
   setShown(UiPointer, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
 }
 
