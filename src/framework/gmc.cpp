@@ -140,11 +140,7 @@ void GMC::Update() {
 }
 
 void GMC::GoHomeScene() {
-  if (!flatVariant())
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 }  // namespace gz

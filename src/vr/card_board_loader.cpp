@@ -2,6 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "shared/all_master.h"
 
 namespace gz {
 
@@ -41,6 +42,14 @@ void CardBoardLoader::GoHomeScene() {
   if (goingHome_) return;
   goingHome_ = true;
   app().scenes().load("Home");
+}
+
+void leaveForHub(App& app, const Ref<Object>& loader) {
+  if (!isFlatVariant(app))
+    if (Object* l = loader.get())
+      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
+  app.screen().orientation = Orientation::Portrait;
+  app.scenes().load("Home");
 }
 
 void registerCardBoardLoader(Registry& r) {

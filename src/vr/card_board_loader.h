@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "engine/xr/xr.h"
 
 namespace gz {
@@ -27,6 +28,10 @@ class CardBoardLoader : public Component {
  private:
   bool goingHome_ = false;  // a held back key asks on every frame; the scene changes once
 };
+
+/// Leaves a game for the hub: in the stereo variant stops the headset kit of the loader object
+/// (when it carries a CardBoardLoader), then turns the screen to portrait and loads "Home".
+void leaveForHub(App& app, const Ref<Object>& loader);
 
 void registerCardBoardLoader(Registry& r);
 

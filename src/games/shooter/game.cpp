@@ -84,11 +84,7 @@ void GOneGameController::RestartLevel() {
 }
 
 void GOneGameController::ExitGame() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 void GOneGameController::GetGem() {

@@ -112,11 +112,7 @@ void GSixGameController::ReLoadGame() {
 }
 
 void GSixGameController::GoHomeScene() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 bool GSixGameController::gridComplete() const {

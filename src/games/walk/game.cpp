@@ -38,11 +38,7 @@ void GFiveGameController::countdown(float dt) {
 }
 
 void GFiveGameController::ExitGame() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 void registerWalkComponents(Registry& r) {
