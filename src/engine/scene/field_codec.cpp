@@ -415,6 +415,22 @@ const Codec kList{
     },
     [](const FieldType& t) -> std::string { return "a list, each item " + describeType(*t.item); }};
 
+json argJson(const Arg& a) {
+  switch (a.kind) {
+    case Arg::Kind::Int:
+      return a.i;
+    case Arg::Kind::Float:
+      return a.f;
+    case Arg::Kind::Bool:
+      return a.b;
+    case Arg::Kind::String:
+      return a.s;
+    case Arg::Kind::None:
+      break;
+  }
+  return nullptr;
+}
+
 bool readBinding(const json& b, EventBinding* out, RefResolver& r, ValueError& err) {
   std::string target, call;
   json arg = nullptr;
@@ -486,11 +502,19 @@ const Codec kEvent{
       json a = json::array();
       for (const EventBinding& b : as<Event>(src).bindings) {
         Component* t = b.target.get();
-        if (t)
-          a.push_back(t->object().path() + "#" + t->classInfo().name + "." +
-                      (b.op ? b.op->name : "?"));
-        else
+        if (!t) {
           a.push_back(nullptr);
+          continue;
+        }
+        const std::string call = t->classInfo().name + "." + (b.op ? b.op->name : "?");
+        // A binding with an argument is written in the form that carries it, as scene files do.
+        if (b.dynamic)
+          a.push_back(json{{"target", t->object().path()}, {"call", call}, {"dynamic", true}});
+        else if (b.arg.kind != Arg::Kind::None)
+          a.push_back(
+              json{{"target", t->object().path()}, {"call", call}, {"arg", argJson(b.arg)}});
+        else
+          a.push_back(t->object().path() + "#" + call);
       }
       return a;
     },
