@@ -14,6 +14,7 @@
 
 #include "app/demo.h"
 #include "engine/app.h"
+#include "engine/input/attitude.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/stereo_view.h"
@@ -45,13 +46,8 @@ bool landscape(Orientation o) {
 }
 
 /// The gyroscope attitude of a phone turned by yaw and pitch (degrees) from upright and level.
-/// It inverts the rig's conversion: the rig takes (x, y, -z, -w) of inverse(base) * attitude,
-/// with base = euler(90, 0, 0), so base * mirror(euler(pitch, yaw, 0)) reads back as that turn.
 Quat attitudeFor(float yawDeg, float pitchDeg) {
-  const Quat e = euler(pitchDeg, yawDeg, 0);
-  const Quat mirrored =
-      quat(-e.x, -e.y, e.z, e.w);  // engine (left-handed) to sensor (right-handed)
-  return normalize(euler(90, 0, 0) * mirrored);
+  return engineToAttitude(euler(pitchDeg, yawDeg, 0));
 }
 
 // The headset profile picker, shown as the help line while open: a number key picks.
