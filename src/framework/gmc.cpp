@@ -122,12 +122,8 @@ void GMC::Update() {
       if (GyroController* g = gyroController.get()) g->ResetGyro();
   } else if (t > kZeroBandEnd) {
     setDigit("0");
-    setShown(WaitingScreen, false);
-    if (flatVariant()) {
-      setShown(Mask, true);
-    }
     ResumeRequest = false;
-    if (!flatVariant() && !shown(Loader)) setShown(Loader, true);
+    enterPlayView(app(), WaitingScreen, Mask, nullptr, Loader);  // re-centred in the "1" band
   } else if (IsLoading) {
     IsLoading = false;
     StartTimer = kCountdown;

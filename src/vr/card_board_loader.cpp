@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "shared/all_master.h"
+#include "vr/gyro_controller.h"
 
 namespace gz {
 
@@ -42,6 +43,15 @@ void CardBoardLoader::GoHomeScene() {
   if (goingHome_) return;
   goingHome_ = true;
   app().scenes().load("Home");
+}
+
+void enterPlayView(App& app, const Ref<Object>& waiting, const Ref<Object>& mask,
+                   GyroController* gyro, const Ref<Object>& loader) {
+  setShown(waiting, false);
+  const bool flat = isFlatVariant(app);
+  if (flat) setShown(mask, true);
+  if (gyro) gyro->ResetGyro();
+  if (!flat) setShown(loader, true);
 }
 
 void leaveForHub(App& app, const Ref<Object>& loader) {

@@ -42,15 +42,9 @@ void GOneGameController::countdown(float dt) {
     return;
   }
   ShowStartTimer = false;
-  setShown(WaitingPage, false);
   setShown(Pointer, true);
   setShown(Menu, true);
-  if (GyroController* g = gyroController.get()) g->ResetGyro();
-  if (isFlatVariant(app())) {
-    setShown(MaskPage, true);
-  } else if (Object* l = Loader.get(); l && !l->activeSelf()) {
-    l->setActive(true);  // starts the stereo session
-  }
+  enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
 }
 
 void GOneGameController::StartGame() {

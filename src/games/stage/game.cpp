@@ -68,11 +68,7 @@ void GSixGameController::countdown(float dt) {
   setShown(Menu, true);
   setShown(Pointer, true);
   ShowStartTimer = false;
-  setShown(WaitingScreen, false);
-  if (isFlatVariant(app())) setShown(Mask, true);
-  if (GyroController* g = GYC.get()) g->ResetGyro();
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);
+  enterPlayView(app(), WaitingScreen, Mask, GYC.get(), Loader);
 }
 
 void GSixGameController::StartGame() {

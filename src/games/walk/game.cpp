@@ -28,12 +28,7 @@ void GFiveGameController::countdown(float dt) {
     return;
   }
   ShowStartTimer = false;
-  setShown(WaitingPage, false);
-  const bool flat = isFlatVariant(app());
-  if (flat) setShown(MaskPage, true);
-  if (GyroController* g = gyroController.get()) g->ResetGyro();
-  if (!flat)
-    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);  // starts the kit
+  enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
   if (GFivePlayerController* pc = PC.get()) pc->StartGame();
 }
 
