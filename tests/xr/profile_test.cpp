@@ -47,7 +47,9 @@ TEST(HeadsetProfileFormat, BadInputNamesTheFault) {
   }
   const std::string good = profileToPayload(builtInProfiles()[0]);
   HeadsetProfile latin1 = builtInProfiles()[0];
-  latin1.name = "Vis\xe9" "e";  // a Latin-1 byte, not UTF-8
+  latin1.name =
+      "Vis\xe9"
+      "e";  // a Latin-1 byte, not UTF-8
   const std::string notUtf8 = profileToPayload(latin1);
   struct PayloadCase {
     std::string payload;

@@ -23,10 +23,11 @@ namespace {
 // The Vorbis decoder's heap, one per file. After a failed setup the decoder's cleanup frees
 // pointers it never set and some twice, and it leaks on other failures; so its frees only
 // mark, and everything it took is released when the file is done. Its total is capped at
-// 16 MB and four times the file: a damaged header asks for any size.
+// 2 MB and four times the file (real files need about 0.2 MB): a damaged header asks for any
+// size, and the decoder then spends its time filling it.
 class VorbisHeap {
  public:
-  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(16) << 20) + 4 * fileSize) {
+  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(2) << 20) + 4 * fileSize) {
     current_ = this;
   }
   ~VorbisHeap() {
