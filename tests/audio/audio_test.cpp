@@ -194,6 +194,29 @@ TEST_F(AudioTest, ClipsLoadFromWavFilesAndBadFilesAreNamed) {
   EXPECT_TRUE(logged(*app, "audio clip \"nowhere\" not found"));
 }
 
+TEST_F(AudioTest, ClipsAreMadeOncePerProcessAndAChangedFileIsReadAgain) {
+  // A second app (a relaunch, a fuzzer's next input) synthesises and decodes nothing again.
+  auto again = makeApp(dir.appOptions());
+  const AudioClip* music = AudioClips::of(*app).get(*app, "music1");
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(AudioClips::of(*again).get(*again, "music1"), music);
+  AudioClip direct;
+  ASSERT_TRUE(synthesizeClip("music1", direct));
+  EXPECT_EQ(music->samples, direct.samples);
+
+  dir.write("audio/tone.wav", wav(44100, 1, std::vector<int16_t>(4410, 8000)));
+  const AudioClip* first = AudioClips::of(*app).get(*app, "tone");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(AudioClips::of(*again).get(*again, "tone"), first);
+  // Written again with another length: a new app reads the new file; the first keeps its clip.
+  dir.write("audio/tone.wav", wav(44100, 1, std::vector<int16_t>(8820, 8000)));
+  auto third = makeApp(dir.appOptions());
+  const AudioClip* changed = AudioClips::of(*third).get(*third, "tone");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NEAR(changed->length(), 0.2f, 0.001f);
+  EXPECT_NEAR(first->length(), 0.1f, 0.001f);
+}
+
 // Real Vorbis files decode; damaged ones (fuzzer findings that crashed the decoder's cleanup after
 // a failed setup) and WAV files of absurd rate or length are refused by name, and the clip
 // handed in stays as it was.

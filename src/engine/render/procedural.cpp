@@ -393,7 +393,9 @@ MeshData cloudMesh(const ProceduralParams& p) {
   for (int i = 0; i < puffs; ++i) {
     const float t = puffs == 1 ? 0 : float(i) / float(puffs - 1) * 2 - 1;
     const float s = 1 - 0.45f * std::fabs(t);
-    const Vec3 c(t * h.x * 0.6f, rng.range(-0.1f, 0.25f) * h.y, rng.range(-0.25f, 0.25f) * h.z);
+    // Named draws, z first: argument order differs between compilers.
+    const float cz = rng.range(-0.25f, 0.25f), cy = rng.range(-0.1f, 0.25f);
+    const Vec3 c(t * h.x * 0.6f, cy * h.y, cz * h.z);
     blob(b, c, Vec3(h.x * 0.45f * s, h.y * 0.8f * s, h.z * 0.7f * s), rng, 0.12f, col, true);
   }
   return std::move(b.m);

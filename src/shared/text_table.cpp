@@ -1,4 +1,4 @@
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 #include <fstream>
 #include <istream>
