@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "fuzz_support.h"
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gz;

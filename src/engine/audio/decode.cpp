@@ -145,7 +145,8 @@ void clampRiffChunks(std::string& d) {
   for (size_t i = 12; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
     if (get(i + 4) > room) put(i + 4, uint32_t(room));
-    i += 8 + get(i + 4) + (get(i + 4) & 1);
+    const size_t size = get(i + 4);
+    i += 8 + size + (size & 1);
   }
 }
 
