@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/app.h"
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
 
 namespace gz {
 

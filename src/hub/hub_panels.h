@@ -6,7 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 
 namespace gz {
 
