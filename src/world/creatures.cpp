@@ -135,7 +135,7 @@ void BeeSpawner::Start() {
 
 void BeeSpawner::OnTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Player")) return;
-  if (Object* keeper = BeeKeper.get()) keeper->setActive(true);
+  setShown(BeeKeper, true);
   for (size_t i = 0; i < Bees.size() && i < BeePositions.size(); ++i)
     if (Object* b = Bees[i].get()) {
       b->setPosition(BeePositions[i]);
@@ -165,10 +165,8 @@ void BeeSpawner::HideCleared() {
   if (Object* sign = ClearedSign.get()) sign->setActive(false);
 }
 
-void BeeSpawner::reflect(ClassBuilder<BeeSpawner>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
-              ClearedSound, Cleared, HideCleared)
-}
+GZ_REFLECT_DEFINE(BeeSpawner, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
+                  ClearedSound, Cleared, HideCleared)
 
 void WenmoorBee::OnEnable() {
   invoke("Allow", AllowTime);
@@ -188,7 +186,7 @@ void WenmoorBee::Update() {
   if (!approxEqual(object().position(), target)) return;
   AllowMove = false;
   object().setActive(false);
-  if (Object* swarm = object().parent()) swarm->setActive(false);
+  setShown(object().parent(), false);
   playSound(HitSound);
   if (WenmoorPlayerShooter* s = player->get<WenmoorPlayerShooter>()) s->ResetGame();
 }

@@ -93,12 +93,7 @@ class BeeSpawner : public Component {
   void OnTriggerEnter(Collider& other) override;
   void HideCleared();
 
-  // Declared here, defined with the fields in the source file: GC names a class only
-  // forward-declared here.
-  using ReflectSelf = BeeSpawner;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "BeeSpawner";
-  static void reflect(ClassBuilder<BeeSpawner>& builder);
+  GZ_REFLECT_DECLARE(BeeSpawner, Component)
 };
 
 /// One bee: AllowTime after it is switched on it chases the gunner; reaching it sends the

@@ -12,11 +12,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(Object* o, bool shown) {
-  if (o && o->activeSelf() != shown) o->setActive(shown);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GTenPlayerController::Awake() {
   InitializeVrCam();

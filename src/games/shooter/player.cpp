@@ -60,8 +60,8 @@ void GOnePlayerController::DoScore() {
 
 void GOnePlayerController::GameOver() {
   if (!Pointer && GC) Pointer = GC->Pointer;
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* s = GameOverScreen.get()) s->setActive(true);
+  setShown(Pointer, true);
+  setShown(GameOverScreen, true);
   const int kill = GC ? GC->Kill : 0;
   if (TextMesh* t = Score.get()) t->text = std::to_string(kill);
   Prefs& prefs = app().prefs();
@@ -73,13 +73,12 @@ void GOnePlayerController::GameOver() {
   }
   if (TextMesh* t = MaxScore.get()) t->text = std::to_string(best);
   if (GOneEnemySpawner* s = enemySpawner.get()) s->CloseAllEnemy();
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
 }
 
-void GOnePlayerController::reflect(ClassBuilder<GOnePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
-              enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire, GunAnimation,
-              GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore, GameOver)
-}
+GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
+                  enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire,
+                  GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore,
+                  GameOver)
 
 }  // namespace gz

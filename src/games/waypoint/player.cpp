@@ -12,11 +12,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GEightPlayerController::Awake() {
   InitializeVrCam();
@@ -58,7 +54,7 @@ void GEightPlayerController::warmUpBullets() {
       GEightBulletController* c = b ? b->get<GEightBulletController>() : nullptr;
       if (!c) continue;
       if (on) c->setEnabled(false);
-      if (Object* e = c->Effect.get()) e->setActive(on);
+      setShown(c->Effect, on);
       b->setActive(on);
       if (!on) c->setEnabled(true);
     }
@@ -103,7 +99,7 @@ void GEightPlayerController::begin(bool keepScore) {
   showHealth();
   showScore();
   setShown(UiPointer, false);
-  if (Object* g = MachineGun.get()) g->setActive(true);
+  setShown(MachineGun, true);
 }
 
 void GEightPlayerController::StartGame() {
@@ -157,7 +153,7 @@ void GEightPlayerController::gameOver() {
   object().setPosition(StartPosition);
   object().setRotation(identityQuat());
   aim(false, Vec3(0));
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
   setShown(GameOverMenu, true);
   setShown(UiPointer, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
@@ -211,13 +207,11 @@ void GEightPlayerController::fire() {
   if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
-void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GMC, Gems, Spawner, UiPointer, GameOverMenu, GameOverScore,
-              GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash, mask, MachineGun,
-              RayPoint, FireSound, Bullet, BulletPoints, RateOfFire, GunAnimation, MuzzelEffect,
-              HurtSound, GemSound, WaveSound, shoot, timer, raytimer, Health, Score, StartPosition,
-              HighScore, IsSound, CurrentDestination, KillCounter, TargetKill, StartGame,
-              ResumeGame, AddScore, GetHurt)
-}
+GZ_REFLECT_DEFINE(GEightPlayerController, GMC, Gems, Spawner, UiPointer, GameOverMenu,
+                  GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash,
+                  mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints, RateOfFire,
+                  GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot, timer,
+                  raytimer, Health, Score, StartPosition, HighScore, IsSound, CurrentDestination,
+                  KillCounter, TargetKill, StartGame, ResumeGame, AddScore, GetHurt)
 
 }  // namespace gz
