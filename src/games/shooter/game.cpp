@@ -28,7 +28,7 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
