@@ -63,8 +63,10 @@ void GOneGameController::StartGame() {
 void GOneGameController::ResumeLevel() {
   if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
-  if (GOnePlayerController* pc = PC.get())
+  if (GOnePlayerController* pc = PC.get()) {
     if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    pc->ShowScoreBoard(true);
+  }
   if (Object* s = GameOverScreen.get()) s->setActive(false);
   if (Object* p = Pointer.get()) p->setActive(false);
   gems -= kContinuePrice;
@@ -75,6 +77,7 @@ void GOneGameController::ResumeLevel() {
 void GOneGameController::RestartLevel() {
   if (GOnePlayerController* pc = PC.get()) {
     if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    pc->ShowScoreBoard(true);
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
   }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());
