@@ -76,38 +76,45 @@ struct PanelCase {
 
 class GamePanels : public ::testing::TestWithParam<PanelCase> {
  protected:
+  /// Loads scene and plays its demo until its run-over panel opens (the demo then looks at one
+  /// of the panel's controls); sets panelPath. From a second before the loss on, a held look
+  /// keeps its direction instead of following its object: a real head does not turn when the
+  /// game puts the player back at the start.
+  void playToTheLoss(const std::string& scene) {
+    app = makeApp(dir.appOptionsWithShippedAssets());
+    ASSERT_EQ(app->scenes().loadNow(scene), "");
+    std::vector<InputAction> demo;
+    std::string error;
+    ASSERT_TRUE(loadDemo(demoPath(shippedAssets(), scene), demo, error)) << error;
+    size_t cut = 0;
+    while (cut < demo.size() && !isPanelLook(demo[cut])) ++cut;
+    ASSERT_LT(cut, demo.size()) << "the demo loses once";
+    const std::string control = demo[cut].text;
+    panelPath = control.substr(0, control.rfind('/'));
+    const double lossAt = demo[cut].at;
+    demo.resize(cut);
+    DemoPlayer player(*app, demo);
+    // Panels wake with the scene and are put away in its first frames.
+    while (app->time().time < 1 || (!panelShown() && app->time().time < lossAt + 15)) {
+      ASSERT_TRUE(player.frame(kDt, error)) << error;
+      if (app->time().time > lossAt - 1) app->input().lookObject.reset();
+    }
+    ASSERT_TRUE(panelShown()) << panelPath << " by " << lossAt + 15 << " s";
+  }
+  bool panelShown() {
+    const Object* p = app->world().find(panelPath);
+    return p && p->activeInHierarchy();
+  }
+
   TempDir dir;
   std::unique_ptr<App> app;
+  std::string panelPath;
+  std::string error;
 };
 
 TEST_P(GamePanels, OpenOffTheRestingGazeFitOneEyeAndFireNothingByThemselves) {
   const std::string scene = GetParam().scene;
-  app = makeApp(dir.appOptionsWithShippedAssets());
-  ASSERT_EQ(app->scenes().loadNow(scene), "");
-  std::vector<InputAction> demo;
-  std::string error;
-  ASSERT_TRUE(loadDemo(demoPath(shippedAssets(), scene), demo, error)) << error;
-  // The demo up to its first look at the panel: the panel's path and the moment it opened.
-  size_t cut = 0;
-  while (cut < demo.size() && !isPanelLook(demo[cut])) ++cut;
-  ASSERT_LT(cut, demo.size()) << "the demo loses once";
-  const std::string control = demo[cut].text;
-  const std::string panelPath = control.substr(0, control.rfind('/'));
-  const double lossAt = demo[cut].at;
-  demo.resize(cut);
-  DemoPlayer player(*app, demo);
-  auto panelShown = [&] {
-    const Object* p = app->world().find(panelPath);
-    return p && p->activeInHierarchy();
-  };
-  // Panels wake with the scene and are put away in its first frames. From a second before the
-  // loss on, a held look keeps its direction instead of following its object: a real head does
-  // not turn when the game puts the player back at the start.
-  while (app->time().time < 1 || (!panelShown() && app->time().time < lossAt + 15)) {
-    ASSERT_TRUE(player.frame(kDt, error)) << error;
-    if (app->time().time > lossAt - 1) app->input().lookObject.reset();
-  }
-  ASSERT_TRUE(panelShown()) << panelPath << " by " << lossAt + 15 << " s";
+  ASSERT_NO_FATAL_FAILURE(playToTheLoss(scene));
   const int gems = app->prefs().getInt("G_2_GMS");
 
   const Camera* cam = Camera::main(*app);
@@ -150,6 +157,26 @@ TEST_P(GamePanels, OpenOffTheRestingGazeFitOneEyeAndFireNothingByThemselves) {
   EXPECT_EQ(app->prefs().getInt("G_2_GMS"), gems);
 }
 
+// The path runner's panel opens where the head faced in the fall; a player who turns back to
+// the path finds it there, while looking down at its controls leaves it in place.
+using PathRunnerPanel = GamePanels;
+
+TEST_P(PathRunnerPanel, ComesAfterAHeadThatTurnsAway) {
+  ASSERT_NO_FATAL_FAILURE(playToTheLoss(GetParam().scene));
+  const Object& head = Camera::main(*app)->object();
+  const Object& panel = *app->world().find(panelPath);
+  auto yawToPanel = [&] { return anglesFrom(head, panel.position()).x; };
+  const Quat rest = head.rotation();
+  const Vec3 at = panel.position();
+  app->input().lookOverride = angleAxis(-20, kRight) * rest;  // down at the controls
+  for (int i = 0; i < 30; ++i) app->frame(kDt);
+  EXPECT_EQ(panel.position(), at) << "within its slack the panel stays";
+  app->input().lookOverride = angleAxis(100, kUp) * rest;  // back to the path, say
+  for (int i = 0; i < 30; ++i) app->frame(kDt);
+  EXPECT_LT(std::abs(yawToPanel()), 5) << "the panel came in front of the turned head";
+  EXPECT_TRUE(panelShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryGame, GamePanels,
                          ::testing::Values(PanelCase{"1"}, PanelCase{"1.1"}, PanelCase{"2"},
                                            PanelCase{"2.1"}, PanelCase{"3"}, PanelCase{"3.1"},
@@ -161,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(EveryGame, GamePanels,
                            for (char& c : n)
                              if (c == '.') c = '_';
                            return n;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, PathRunnerPanel,
+                         ::testing::Values(PanelCase{"2"}, PanelCase{"2.1"}), [](const auto& info) {
+                           return std::string(info.param.scene) == "2" ? "Stereo" : "Flat";
                          });
 
 }  // namespace
