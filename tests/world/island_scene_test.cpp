@@ -109,8 +109,7 @@ TEST_F(IslandDemo, Wenmoor1PicksTheKeysAndTheChestThenGoesHome) {
   const std::string chest = saved::chestKey(Date{2026, 5, 14});
   int keysAtChest = -1;
   play(demo("Wenmoor1"), 45.5, [&] {
-    if (keysAtChest < 0 && storedInt(chest) == saved::kFlag)
-      keysAtChest = WenmoorPlayerController::Keys;
+    if (keysAtChest < 0 && storedInt(chest) == saved::kFlag) keysAtChest = wenmoorState(*app).Keys;
   });
   EXPECT_EQ(keysAtChest, 3) << "three keys, then the chest";
   EXPECT_EQ(storedInt(saved::GEMS), saved::kGemOffset + 50);
