@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "framework/gmc.h"
 #include "games/bee/gten_bee.h"
+#include "games/panel_facing.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"
@@ -174,11 +175,7 @@ void GTenPlayerController::GameOver() {
 void GTenPlayerController::facePanel() {
   Object* menu = GameOverMenu.get();
   const Object* cam = lookCam();
-  if (!menu || !cam) return;
-  // Square to the head, wherever it looks (straight up included): the panel's middle is where
-  // the gaze rests, its controls below.
-  menu->setPosition(cam->position());
-  menu->setRotation(cam->rotation());
+  if (menu && cam) faceHead(*menu, *cam);
 }
 
 void GTenPlayerController::ResetGame() {

@@ -28,7 +28,7 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -62,9 +62,18 @@ void GOneGameController::StartGame() {
 void GOneGameController::ResumeLevel() {
   if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
+<<<<<<< HEAD
   if (GOnePlayerController* pc = PC.get()) setShown(pc->MachineGun, true);
   setShown(GameOverScreen, false);
   setShown(Pointer, false);
+=======
+  if (GOnePlayerController* pc = PC.get()) {
+    if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    pc->ShowScoreBoard(true);
+  }
+  if (Object* s = GameOverScreen.get()) s->setActive(false);
+  if (Object* p = Pointer.get()) p->setActive(false);
+>>>>>>> games
   gems -= kContinuePrice;
   saveGems();
   showGems();
@@ -72,7 +81,12 @@ void GOneGameController::ResumeLevel() {
 
 void GOneGameController::RestartLevel() {
   if (GOnePlayerController* pc = PC.get()) {
+<<<<<<< HEAD
     setShown(pc->MachineGun, true);
+=======
+    if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    pc->ShowScoreBoard(true);
+>>>>>>> games
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
   }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());
