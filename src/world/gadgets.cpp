@@ -19,6 +19,7 @@ void WenmoorCorki::RideCorki() {
   Object* player = Player.get();
   Object* seat = PlayerPoint.get();
   if (!player || !seat) return;
+  rider_home_ = Ref<Object>(player->parent());
   player->setParent(seat);
   // The capsule stays off for the whole ride: switched on under a moving seat, the walk and the
   // fall would carry the player off the seat and down through the terrain.
@@ -31,10 +32,12 @@ void WenmoorCorki::RideCorki() {
 void WenmoorCorki::LandPlayer() {
   Object* seat = PlayerPoint.get();
   if (!seat) return;
-  // Copied first: detaching edits the list being walked.
-  std::vector<Object*> seated(seat->children().begin(), seat->children().end());
-  for (Object* c : seated) c->setParent(nullptr);
+  // Copied first: detaching edits the list being walked. The player goes back where it was in
+  // the scene (its path, "Game/Player", stays the one everything names); anything else seated
+  // goes to the root.
   Object* player = Player.get();
+  std::vector<Object*> seated(seat->children().begin(), seat->children().end());
+  for (Object* c : seated) c->setParent(c == player ? rider_home_.get() : nullptr);
   const Object* landing = PlayerLandingPoint.get();
   if (player && landing) placePlayer(PlayerController.get(), *player, landing->position());
   if (CharacterController* cc = PlayerController.get()) cc->setEnabled(true);

@@ -101,29 +101,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Island>& i) { return std::string(i.param.scene); });
 
 // The demos, as the benchmark plays them: Wenmoor1 picks its three keys and the day's chest
-// (50 gems), then stops; Wenmoor3 boards, loots diamonds, meets the fleet; both end at home.
+// (50 gems), then stops; Wenmoor3 boards, loots diamonds, meets the fleet and is sunk back to
+// the pier; both end at home.
 using IslandDemo = IslandWalk;
+
+double closeAt(const std::vector<InputAction>& actions) {
+  for (const InputAction& a : actions)
+    if (a.verb == InputAction::Verb::Close) return a.at;
+  return 1e9;
+}
 
 TEST_F(IslandDemo, Wenmoor1PicksTheKeysAndTheChestThenGoesHome) {
   load("Wenmoor1");
+  const std::vector<InputAction> script = demo("Wenmoor1");
   const std::string chest = saved::chestKey(Date{2026, 5, 14});
   int keysAtChest = -1;
-  play(demo("Wenmoor1"), 45.5, [&] {
+  play(script, closeAt(script), [&] {
     if (keysAtChest < 0 && storedInt(chest) == saved::kFlag) keysAtChest = wenmoorState(*app).Keys;
   });
   EXPECT_EQ(keysAtChest, 3) << "three keys, then the chest";
   EXPECT_EQ(storedInt(saved::GEMS), saved::kGemOffset + 50);
   EXPECT_FLOAT_EQ(walker()->Speed, 0) << "the run/stop control stopped the walk";
-  play(demo("Wenmoor1"), 48);
+  play(script, closeAt(script) + 2);
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
 }
 
-TEST_F(IslandDemo, Wenmoor3BoardsLootsAndMeetsTheFleetThenGoesHome) {
+TEST_F(IslandDemo, Wenmoor3BoardsLootsMeetsTheFleetAndIsSunkBackToThePier) {
   load("Wenmoor3");
+  const std::vector<InputAction> script = demo("Wenmoor3");
   bool boarded = false, war = false, intercepted = false;
-  play(demo("Wenmoor3"), 47, [&] {
-    if (Object* b = app->world().find("Game/Player/Body/Boat"))
+  float offPier = -1;  // how far from the pier the walker stood when the boat was sent back
+  play(script, closeAt(script), [&] {
+    if (Object* b = app->world().find("Game/Player/Body/Boat")) {
       boarded |= b->get<WenmoorBoat>()->OnBoat;
+    } else if (boarded && offPier < 0) {
+      offPier = distance(walker()->object().position(), obj("Game/Sea/Pier")->position());
+    }
     if (Object* f = app->world().find("Game/Sea/Fleet1")) war |= f->get<WenmoorEnemyBoat>()->War;
     for (const char* i : {"Game/Sea/Rockets/I0", "Game/Sea/Rockets/I1"})
       if (Object* r = app->world().find(i)) intercepted |= r->activeSelf() && war;
@@ -131,8 +144,11 @@ TEST_F(IslandDemo, Wenmoor3BoardsLootsAndMeetsTheFleetThenGoesHome) {
   EXPECT_TRUE(boarded);
   EXPECT_TRUE(war) << "the fleet declared war";
   EXPECT_TRUE(intercepted) << "the boat defended itself";
-  EXPECT_GE(storedInt(saved::GEMS), saved::kGemOffset + 1) << "at least one diamond looted";
-  play(demo("Wenmoor3"), 50);
+  EXPECT_GE(storedInt(saved::GEMS), saved::kGemOffset + 2) << "two diamonds looted";
+  EXPECT_FALSE(at<WenmoorBoat>("Game/Sea/Boat")->OnBoat) << "a rocket got through";
+  EXPECT_GE(offPier, 0);
+  EXPECT_LT(offPier, 1.5f) << "back on the pier, not in the sea";
+  play(script, closeAt(script) + 2);
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
 }
 
