@@ -23,6 +23,7 @@ class WenmoorCorki : public Component {
   Ref<Object> PlayerLandingPoint;
   Ref<AudioSource> RideSound;  ///< optional
 
+  void Start() override;
   void RideCorki();
   void LandPlayer();
 
