@@ -221,9 +221,11 @@ void wenmoor_butterfly::PickTarget() {
   if (!b[0] || !b[1] || !b[2] || !b[3]) return;
   Random& r = app().random();
   auto between = [&r](float a, float c) { return a < c ? r.range(a, c) : r.range(c, a); };
-  Target = Vec3(between(b[0]->position().x, b[1]->position().x),
-                between(InitialHeight, InitialHeight + Height),
-                between(b[2]->position().z, b[3]->position().z));
+  // Named draws, z first: argument order differs between compilers.
+  const float z = between(b[2]->position().z, b[3]->position().z);
+  const float y = between(InitialHeight, InitialHeight + Height);
+  const float x = between(b[0]->position().x, b[1]->position().x);
+  Target = Vec3(x, y, z);
   object().lookAt(Target);
 }
 

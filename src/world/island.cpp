@@ -5,9 +5,9 @@
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/render/procedural.h"
-#include "games/shooter/bullet.h"
-#include "games/shooter/fx.h"
-#include "games/shooter/gun.h"
+#include "shared/bullet.h"
+#include "shared/fx.h"
+#include "shared/gun.h"
 #include "world/sea.h"
 
 namespace gz {
@@ -167,7 +167,7 @@ void WenmoorPlayerController::openChest(Object& chest) {
   Prefs& prefs = app().prefs();
   const std::string& key = chestKey();
   if (prefs.getInt(key) == saved::kFlag) return;
-  if (GMC* gmc = Gmc.get()) gmc->AddGem(kChestGems);
+  if (GameMaster* gmc = Gmc.get()) gmc->AddGem(kChestGems);
   Animator* a = chest.get<Animator>();
   if (!a) a = chest.getInParent<Animator>();
   if (a) a->setTrigger("open");
@@ -202,7 +202,7 @@ void WenmoorPlayerShooter::Awake() {
 void WenmoorPlayerShooter::Start() {
   // Every bullet is made now, switched off, so that firing never instantiates.
   Bullets.reset(Bullet, kBulletPool);
-  Bullets.prewarm(app());
+  Bullets.prewarm(world());
   IsSound = GetSoundSetting();
   recordStart();
 }

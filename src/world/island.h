@@ -18,7 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "framework/gmc.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/plc.h"
 
 namespace gz {

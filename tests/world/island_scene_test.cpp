@@ -1,8 +1,8 @@
 // The shipped islands, played as a person would: the hub's island entry loads the island as a
 // stereo scene, a scripted walk looks at the first mission target until the walker gets there,
 // and the headset's close button brings back the hub in portrait. And each island's demo.
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
+#include "shared/all_master.h"
 #include "world/island_fixture.h"
 
 namespace gz::test {
