@@ -77,7 +77,7 @@ if [ ! -f "$prefix/.done" ]; then
     done
     for dsc in *.dsc; do
       d=$(sed -n 's/^Source: *//p' "$dsc")-$(sed -n 's/^Version: *//p' "$dsc" | sed 's/^[0-9]*://; s/-[^-]*$//')
-      [ -d "$d" ] || dpkg-source --no-check -x "$dsc" "$d" >/dev/null
+      [ -d "$d" ] || dpkg-source -x "$dsc" "$d" >/dev/null
     done
   )
   dir_of() { find "$src" -maxdepth 1 -type d -name "$1-*" | sort | tail -1; }

@@ -35,8 +35,8 @@ constexpr const char* kEvents = "/data/events.jsonl";
 constexpr const char* kInputFile = "/page-input.json";
 
 // Texts the page shows in the player's language, from the hub's table.
-constexpr int kTurnPhoneText = 9000;
-constexpr int kNoStorageText = 9001;
+constexpr int kTurnPhoneText = 4000;
+constexpr int kNoStorageText = 4001;
 
 EM_JS(char*, gz_page_query, (), {
   const q = location.search;
