@@ -11,7 +11,7 @@
 
 #include "app/boot.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "support/temp_dir.h"
 #include "world/gadgets.h"
 #include "world/island_bot.h"

@@ -100,6 +100,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Island{"Island3", "Wenmoor3", "Game/Sea/Boat", "2026/05/12"}),
     [](const ::testing::TestParamInfo<Island>& i) { return std::string(i.param.scene); });
 
+// The run/stop control at the feet of a walking player: a full look stops the walk (the
+// pointer of a moving player stays in its volume), the stop holds while the player keeps
+// looking, and a walk restarted by it goes on while the player keeps looking at it.
+class RunStop : public IslandWalk, public ::testing::WithParamInterface<const char*> {
+ protected:
+  float speed() {
+    Object* p = obj("Game/Player");
+    if (auto* w = p->get<WenmoorPlayerController>()) return w->Speed;
+    return p->get<WenmoorPlayerShooter>()->Speed;
+  }
+};
+
+TEST_P(RunStop, AFullLookStopsAWalkingPlayerAndAnotherRestartsItForGood) {
+  load(GetParam());
+  const char* control = "Game/Player/Body/RunStop";
+  std::vector<InputAction> script = {gyroUpright(), lookAt(0.1, "Game/Terrain")};
+  script.push_back(lookAt(6.0, control));  // walking since the countdown ended
+  script.push_back(lookAt(10.0, "Game/Terrain"));
+  script.push_back(lookAt(11.0, control));
+  script.push_back(lookAt(20.0, "Game/Terrain"));
+  float walking = -1, stopped = -1, stillStopped = -1, again = -1, stillWalking = -1;
+  play(script, 20, [&] {
+    const double t = now();
+    if (std::abs(t - 5.9) < 0.01) walking = speed();
+    if (std::abs(t - 8.3) < 0.01) stopped = speed();
+    if (std::abs(t - 9.9) < 0.01) stillStopped = speed();
+    if (std::abs(t - 13.3) < 0.01) again = speed();
+    if (std::abs(t - 19.9) < 0.01) stillWalking = speed();
+  });
+  EXPECT_GT(walking, 0);
+  EXPECT_EQ(stopped, 0) << "2 s of gaze stop it";
+  EXPECT_EQ(stillStopped, 0);
+  EXPECT_GT(again, 0) << "another 2 s walk again";
+  EXPECT_GT(stillWalking, 0) << "and it does not stop again by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Islands, RunStop, ::testing::Values("Wenmoor1", "Wenmoor2", "Wenmoor6"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
+
 // The demos, as the benchmark plays them: Wenmoor1 picks its three keys and the day's chest
 // (50 gems), then stops; Wenmoor3 boards, loots diamonds, meets the fleet and is sunk back to
 // the pier; both end at home.
