@@ -359,7 +359,7 @@ def wenmoor7():
                          [(-18, 0, "#FF9AC8"), (-10, 6, "#FFC857"), (16, -12, "#FFFFFF"), (14, 22, "#C38CFF")])]},
              door("Arbour", 0, 36, 3, 180),
              switch("Plate", 0, 30, "Game/Arbour", "DoorController.DoorExecution"),
-             sign("Hint", -4, -18, 3508, 3.4, size=0.32)]
+             sign("Hint", -4, -21, 3508, 3.2, size=0.26)]
     missions = [key("Key1", -14, 4), key("Key2", 18, -12), key("Key3", 14, 22),
                 {"name": "Goal", "position": at(0, 30), "components": [snap(1.0)]}]
     scene(7, (atmosphere("#4A8FE8", "#FFF0C8", "#FFF0D8", 0.010), ("#9AD05A", "#D0B87A"), "#5ABF4A", "#C8C0D8",
