@@ -13,9 +13,6 @@ void publishFill(App& app, float f) {
   GazeFill& g = app.shared<GazeFill>();
   g.fill = std::max(g.fill, clamp01(f));
 }
-void setShownObj(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
 }  // namespace
 
 void VrUiElement::setWidth(float w) {
@@ -24,14 +21,14 @@ void VrUiElement::setWidth(float w) {
 
 void VrUiElement::OnTriggerEnter(Collider&) {
   selecting = true;
-  setShownObj(ProgressBar, true);
+  setShown(ProgressBar, true);
   setWidth(0);
 }
 
 void VrUiElement::OnTriggerExit(Collider&) {
   selecting = false;
   time_counter = 0;
-  setShownObj(ProgressBar, false);
+  setShown(ProgressBar, false);
 }
 
 void VrUiElement::Update() {
@@ -43,7 +40,7 @@ void VrUiElement::Update() {
     selecting = false;
     time_counter = 0;
     if (SelfOff) object().setActive(false);
-    setShownObj(ProgressBar, false);
+    setShown(ProgressBar, false);
     OnSelectSuccess.invoke();
   }
 }

@@ -146,12 +146,7 @@ class WenmoorDiamond : public Component {
   void CrashDiamond();
   void LootDiamond();
 
-  // Declared here, defined with the fields in the source file: GC names a class only
-  // forward-declared here.
-  using ReflectSelf = WenmoorDiamond;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "WenmoorDiamond";
-  static void reflect(ClassBuilder<WenmoorDiamond>& builder);
+  GZ_REFLECT_DECLARE(WenmoorDiamond, Component)
 };
 
 }  // namespace gz
