@@ -103,7 +103,7 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;

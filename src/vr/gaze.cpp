@@ -75,7 +75,15 @@ void WenmoorUiElement::Update() {
   if (progress >= 1) {
     AllowProgress = false;
     progress = 0;
-    State = !State;
+    // The toggle goes by what the player does now, not by its own last flip: a bee's reset or
+    // the boat may have changed the speed since. A player stopped while walking faster than it
+    // started (aboard) gets that speed back.
+    float* speed = nullptr;
+    for (const Ref<PLC>* p : {&PC, &PS})
+      if (PLC* pl = p->get())
+        if (float* s = speedField(*pl)) speed = s;
+    State = speed ? !(*speed > 0) : !State;
+    if (!State && speed && *speed > 0) PlayerSpeed = *speed;
     for (const Ref<PLC>* p : {&PC, &PS})
       if (PLC* pl = p->get())
         if (float* s = speedField(*pl)) *s = State ? PlayerSpeed : 0;
@@ -83,6 +91,10 @@ void WenmoorUiElement::Update() {
 }
 
 void WenmoorUiElement::OnTriggerExit(Collider&) {
+  // Looking away before the fill completes cancels it: a glance that sweeps over the control
+  // (following a key at the feet) must not stop the walk two seconds later.
+  AllowProgress = false;
+  progress = 0;
   SpriteColor.r = 0;
   SpriteRenderer* run = Run.get();
   SpriteRenderer* stop = Stop.get();

@@ -60,6 +60,8 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
+    // Arrival is one of the game's diagnostic lines in the debug log, like the laps' "Restart".
+    app().log().info("===========here============");
     stand();
   }
 }
@@ -135,7 +137,7 @@ void BeeSpawner::Start() {
 
 void BeeSpawner::OnTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Player")) return;
-  setShown(BeeKeper, true);
+  if (Object* keeper = BeeKeper.get()) keeper->setActive(true);
   for (size_t i = 0; i < Bees.size() && i < BeePositions.size(); ++i)
     if (Object* b = Bees[i].get()) {
       b->setPosition(BeePositions[i]);
@@ -152,7 +154,7 @@ void BeeSpawner::Update() {
     if (b && b->activeSelf()) return;
   keeper->setActive(false);
   Cleared += 1;
-  if (WenmoorGameController* gc = GC.get())
+  if (GMC* gc = GC.get())
     if (Reward > 0) gc->AddGem(Reward);
   playSound(ClearedSound);
   if (Object* sign = ClearedSign.get()) {
@@ -164,9 +166,6 @@ void BeeSpawner::Update() {
 void BeeSpawner::HideCleared() {
   if (Object* sign = ClearedSign.get()) sign->setActive(false);
 }
-
-GZ_REFLECT_DEFINE(BeeSpawner, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
-                  ClearedSound, Cleared, HideCleared)
 
 void WenmoorBee::OnEnable() {
   invoke("Allow", AllowTime);
@@ -186,7 +185,7 @@ void WenmoorBee::Update() {
   if (!approxEqual(object().position(), target)) return;
   AllowMove = false;
   object().setActive(false);
-  setShown(object().parent(), false);
+  if (Object* swarm = object().parent()) swarm->setActive(false);
   playSound(HitSound);
   if (WenmoorPlayerShooter* s = player->get<WenmoorPlayerShooter>()) s->ResetGame();
 }

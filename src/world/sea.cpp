@@ -71,7 +71,8 @@ void WenmoorBoat::Update() {
     Object* mine = MyRockets[i].get();
     const MeshRenderer* enemy = EnemyRockets[i].get();
     if (!mine || !enemy || mine->activeSelf() || !enemy->isVisible()) continue;
-    if (distance(object().position(), enemy->object().position()) >= FireDistance) continue;
+    const float d = distance(object().position(), enemy->object().position());
+    if (d >= FireDistance || d < MinFireDistance) continue;
     if (point) {
       mine->setPosition(point->position());
       mine->setRotation(point->rotation());

@@ -28,7 +28,7 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -56,7 +56,10 @@ void GOneGameController::StartGame() {
 void GOneGameController::ResumeLevel() {
   if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
-  if (GOnePlayerController* pc = PC.get()) setShown(pc->MachineGun, true);
+  if (GOnePlayerController* pc = PC.get()) {
+    setShown(pc->MachineGun, true);
+    pc->ShowScoreBoard(true);
+  }
   setShown(GameOverScreen, false);
   setShown(Pointer, false);
   gems -= kContinuePrice;
@@ -67,6 +70,7 @@ void GOneGameController::ResumeLevel() {
 void GOneGameController::RestartLevel() {
   if (GOnePlayerController* pc = PC.get()) {
     setShown(pc->MachineGun, true);
+    pc->ShowScoreBoard(true);
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
   }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());

@@ -5,6 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "framework/panel_facing.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "shared/best_score.h"
@@ -59,10 +60,19 @@ void GOnePlayerController::DoScore() {
   if (TextMesh* t = ScoreLive.get()) t->text = std::to_string(gc->Kill);
 }
 
+void GOnePlayerController::ShowScoreBoard(bool show) {
+  if (TextMesh* t = ScoreLive.get())
+    if (Object* board = t->object().parent()) board->setActive(show);
+}
+
 void GOnePlayerController::GameOver() {
   if (!Pointer && GC) Pointer = GC->Pointer;
   setShown(Pointer, true);
-  setShown(GameOverScreen, true);
+  ShowScoreBoard(false);
+  if (Object* s = GameOverScreen.get()) {
+    if (const Camera* cam = Camera::main(app()); cam && PanelFacesGaze) faceHead(*s, cam->object());
+    s->setActive(true);
+  }
   const int kill = GC ? GC->Kill : 0;
   if (TextMesh* t = Score.get()) t->text = std::to_string(kill);
   Prefs& prefs = app().prefs();
@@ -73,9 +83,9 @@ void GOnePlayerController::GameOver() {
   setShown(MachineGun, false);
 }
 
-GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
-                  enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire,
-                  GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore,
-                  GameOver)
+GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, PanelFacesGaze, Pointer, Score,
+                  MaxScore, ScoreLive, enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound,
+                  DoScore, GameOver)
 
 }  // namespace gz

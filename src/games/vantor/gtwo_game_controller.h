@@ -62,7 +62,7 @@ class GTwoGameController : public GMC {
   void StartLevel(int) override { StartLevel(); }
   void StartGame() override;
   void GameOver();
-  void UpdateGem();
+  void UpdateGem() override;
   void CutGems(int gems);
   void EndPointReached();
   void StartNextLevel();
@@ -114,6 +114,9 @@ class GTwoGameController : public GMC {
   /// Puts a panel distance ahead of the head, level, facing it: the player may have turned
   /// anywhere along the path.
   void faceThePlayer(Object& panel, float distance);
+  /// Degrees the head may turn from the game-over panel before the panel comes after it.
+  static constexpr float kPanelSlack = 40;
+  void keepPanelInSight();
 
   vantor::Draws* draws_ = nullptr;
   Vec3 bannerPosition_{0, 0, 3};

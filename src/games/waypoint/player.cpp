@@ -5,6 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "framework/panel_facing.h"
 #include "games/waypoint/bullet.h"
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
@@ -155,11 +156,21 @@ void GEightPlayerController::gameOver() {
   object().setRotation(identityQuat());
   aim(false, Vec3(0));
   setShown(MachineGun, false);
+  facePanel_ = PanelFacesGaze;
   setShown(GameOverMenu, true);
   setShown(UiPointer, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
+}
+
+void GEightPlayerController::LateUpdate() {
+  if (!facePanel_) return;
+  facePanel_ = false;
+  Object* menu = GameOverMenu.get();
+  const Camera* cam = Camera::main(app());
+  // The lowest corner of the panel's controls, in the panel's own frame.
+  if (menu && cam) faceHead(*menu, cam->object(), object().position().y, Vec3(0, -0.75f, 2.4f));
 }
 
 void GEightPlayerController::FixedUpdate() {
@@ -205,10 +216,11 @@ void GEightPlayerController::fire() {
 }
 
 GZ_REFLECT_DEFINE(GEightPlayerController, GMC, Gems, Spawner, UiPointer, GameOverMenu,
-                  GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash,
-                  mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints, RateOfFire,
-                  GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot, timer,
-                  raytimer, Health, Score, StartPosition, HighScore, IsSound, CurrentDestination,
-                  KillCounter, TargetKill, StartGame, ResumeGame, AddScore, GetHurt)
+                  PanelFacesGaze, GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer,
+                  Points, agent, Flash, mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot,
+                  timer, raytimer, Health, Score, StartPosition, HighScore, IsSound,
+                  CurrentDestination, KillCounter, TargetKill, StartGame, ResumeGame, AddScore,
+                  GetHurt)
 
 }  // namespace gz
