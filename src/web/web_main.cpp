@@ -24,7 +24,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 namespace gz {
 
@@ -191,14 +191,33 @@ void frameStep() {
   if (!p.loop->frame()) stop(p);
 }
 
-int runBench(const std::string& list) {
-  std::vector<std::string> args{"gazehub", "bench"};
-  std::stringstream ss(list);
-  for (std::string c; std::getline(ss, c, ',');)
-    if (!c.empty()) args.push_back(c);
+/// Runs `gazehub` with the given arguments (after the program name).
+int runCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), "gazehub");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   return cliMain(int(argv.size()), argv.data());
+}
+
+/// The bench cases of ?bench=, one per animation frame, so the page stays responsive and each
+/// line reaches the console as it is printed.
+struct BenchRun {
+  std::vector<std::string> cases;
+  size_t next = 0;
+  int code = 0;
+};
+BenchRun* gBench = nullptr;
+
+void benchStep() {
+  BenchRun& b = *gBench;
+  if (b.next < b.cases.size()) {
+    const std::string& c = b.cases[b.next++];
+    const int code = c == "all" ? runCommand({"bench"}) : runCommand({"bench", c});
+    if (code != 0 && b.code == 0) b.code = code;
+    return;
+  }
+  emscripten_cancel_main_loop();
+  gz_page_stopped(b.code);
 }
 
 }  // namespace
@@ -240,16 +259,16 @@ int main() {
   std::free(raw);
 
   if (const std::string bench = queryValue(query, "bench"); !bench.empty()) {
-    const int code = runBench(bench);
-    gz_page_stopped(code);
-    return code;
+    gBench = new BenchRun;
+    std::stringstream ss(bench);
+    for (std::string c; std::getline(ss, c, ',');)
+      if (!c.empty()) gBench->cases.push_back(c);
+    emscripten_set_main_loop(benchStep, 0, 0);
+    return 0;
   }
 
   if (const std::string headset = queryValue(query, "headset"); !headset.empty()) {
-    std::string a0 = "gazehub", a1 = "headset", a2 = "import", a3 = headset, a4 = "--prefs",
-                a5 = kStore;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
-    cliMain(6, argv);
+    runCommand({"headset", "import", headset, "--prefs", kStore});
     gz_page_sync();
   }
 

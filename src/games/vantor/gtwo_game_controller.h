@@ -62,7 +62,7 @@ class GTwoGameController : public GMC {
   void StartLevel(int) override { StartLevel(); }
   void StartGame() override;
   void GameOver();
-  void UpdateGem();
+  void UpdateGem() override;
   void CutGems(int gems);
   void EndPointReached();
   void StartNextLevel();
