@@ -5,6 +5,7 @@
 
 #include "engine/app.h"
 #include "framework/gmc.h"
+#include "framework/panel_facing.h"
 #include "games/bee/gten_bee.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
@@ -12,11 +13,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(Object* o, bool shown) {
-  if (o && o->activeSelf() != shown) o->setActive(shown);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GTenPlayerController::Awake() {
   InitializeVrCam();
@@ -178,11 +175,7 @@ void GTenPlayerController::GameOver() {
 void GTenPlayerController::facePanel() {
   Object* menu = GameOverMenu.get();
   const Object* cam = lookCam();
-  if (!menu || !cam) return;
-  // Square to the head, wherever it looks (straight up included): the panel's middle is where
-  // the gaze rests, its controls below.
-  menu->setPosition(cam->position());
-  menu->setRotation(cam->rotation());
+  if (menu && cam) faceHead(*menu, *cam);
 }
 
 void GTenPlayerController::ResetGame() {
