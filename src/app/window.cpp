@@ -300,9 +300,10 @@ bool WindowLoop::frame() {
     rs.setSize(dw, dh);
     rs.overlay.reticle = s.wide;  // games: the gaze pointer sits at the centre of each view
     {
-      // The headset picker takes the help line's place while it is open.
+      // The headset picker takes the help line's place while it is open (a front end without
+      // the help line shows a picker of its own).
       StereoKit* kit = app.module<StereoKit>();
-      const bool picking = kit && kit->pickerOpen();
+      const bool picking = kit && kit->pickerOpen() && !s.help.empty();
       const bool helpNow = s.helpLine.visible(s.seconds());
       if (picking != s.showingPicker || helpNow != s.helpShown) {
         s.showingPicker = picking;
