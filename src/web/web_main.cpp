@@ -24,10 +24,7 @@
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
-<<<<<<< ours
-=======
 #include "engine/xr/xr.h"
->>>>>>> theirs
 #include "shared/text_table.h"
 
 namespace gz {
