@@ -337,7 +337,7 @@ def scene_names():
 def check_scenes(ctx):
     """Every scene file loads in the browser and plays a second without a console error."""
     page = ctx.page()
-    page.phone(LANDSCAPE, 90)
+    page.phone((320, 180), 90, scale=1)  # small: the check is the load, not the drawing
     bad = []
     for name in scene_names():
         try:
