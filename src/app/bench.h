@@ -69,6 +69,9 @@ RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&) = 
 
 /// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
 BenchResult benchScene(const std::string& scene, std::string& error);
+/// Plays the scene's demo past its countdown undrawn, then draws it at 1280 x 720 and times 240
+/// frames after a warm-up (p50/p95 in the line's extra fields).
+BenchResult benchRenderScene(const std::string& scene, std::string& error);
 
 struct BenchCase {
   const char* name;

@@ -30,7 +30,8 @@ const char* kUsage =
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
-    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo\n"
+    "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo,\n"
+    "                               render:NAME draws it\n"
     "  gazehub soak [SCENE...] [--minutes M] [--seed N]   every scene by random input; fails\n"
     "      when a scene logs an error or its memory grows after the first minute\n"
     "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
@@ -171,10 +172,10 @@ int cmdHeadset(int argc, char** argv) {
 
 int cmdBench(int argc, char** argv) {
   std::vector<const BenchCase*> chosen;
-  std::vector<std::string> scenes;  // scene:<name> cases, in the order asked
+  std::vector<std::string> scenes;  // scene:<name> and render:<name> cases, in the order asked
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "scene:", 6) == 0) {
-      scenes.push_back(argv[i] + 6);
+    if (std::strncmp(argv[i], "scene:", 6) == 0 || std::strncmp(argv[i], "render:", 7) == 0) {
+      scenes.push_back(argv[i]);
       continue;
     }
     const BenchCase* found = nullptr;
@@ -184,20 +185,23 @@ int cmdBench(int argc, char** argv) {
       std::string names;
       for (const BenchCase& c : benchCases()) names += std::string(" ") + c.name;
       return usageError(std::string("unknown bench case \"") + argv[i] + "\"; cases:" + names +
-                        " scene:<name>");
+                        " scene:<name> render:<name>");
     }
     chosen.push_back(found);
   }
   if (chosen.empty() && scenes.empty()) {
     for (const BenchCase& c : benchCases()) chosen.push_back(&c);
-    scenes = demoScenes(findAssetDir(""));  // every shipped game scene
+    for (const std::string& s : demoScenes(findAssetDir("")))  // every shipped game scene
+      scenes.push_back("scene:" + s);
   }
   for (const BenchCase* c : chosen) std::cout << formatBench(c->run()) << std::endl;
   for (const std::string& s : scenes) {
     std::string error;
-    const BenchResult r = benchScene(s, error);
+    const bool drawn = s[0] == 'r';
+    const std::string scene = s.substr(s.find(':') + 1);
+    const BenchResult r = drawn ? benchRenderScene(scene, error) : benchScene(scene, error);
     if (!error.empty()) {
-      std::cerr << "gazehub bench: scene:" << s << ": " << error << "\n";
+      std::cerr << "gazehub bench: " << s << ": " << error << "\n";
       return 2;
     }
     std::cout << formatBench(r) << std::endl;
