@@ -69,8 +69,11 @@ RenderSystem* openRenderBench(App& app, const char* name, void (*build)(App&) = 
 
 /// Plays the scene's demo for 60 s of game time; error is set when the scene or demo is bad.
 BenchResult benchScene(const std::string& scene, std::string& error);
-/// Plays the scene's demo past its countdown undrawn, then draws it at 1280 x 720 and times 240
-/// frames after a warm-up (p50/p95 in the line's extra fields).
+/// Launches the scene from the hub through the hub's loader, as a player does, in an app that
+/// loads in the background: load_ms (the load's work and the scene's first frame, without the
+/// loader's own pause) and max_frame_ms (from the launch to 2 s after the scene shows).
+BenchResult benchSwitch(const std::string& scene, std::string& error);
+/// The scene's demo drawn at 1280 x 720 in its own variant: frame-time p50/p95, draw calls.
 BenchResult benchRenderScene(const std::string& scene, std::string& error);
 
 struct BenchCase {

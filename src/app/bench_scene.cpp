@@ -1,9 +1,6 @@
 // The scene benchmark: a game scene plays its demo for 60 s of game time, headless. Time is
 // taken over every frame; allocations only over steady frames: those in which no demo action
 // ran and the scene did not change, from 2 s after the latest scene load on.
-// render:NAME draws the demo's play at 1280 x 720 (a stereo scene through the headset kit) and
-// reports the frame-work median and 95th percentile.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +8,7 @@
 #include "app/bench.h"
 #include "app/boot.h"
 #include "app/demo.h"
-#include "engine/render/render_system.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/xr/xr.h"
 
 namespace gz {
 
@@ -78,80 +73,6 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
     r.extra = buf;
   }
   removeBenchScratch("scene");
-  return r;
-}
-
-BenchResult benchRenderScene(const std::string& scene, std::string& error) {
-  const std::string name = "render:" + scene;
-  BenchResult r;
-  r.name = name;
-  {
-    auto app = makeApp(benchOptions("render-scene"));
-    std::vector<InputAction> actions;
-    const std::string demo = demoPath(app->assetDir(), scene);
-    if (demo.empty()) {
-      error = "scene \"" + scene + "\" ships no demo (assets/demo/" + scene + ".json)";
-      return r;
-    }
-    if (!loadDemo(demo, actions, error)) return r;
-    RenderSystem* rs = openRenderBench(*app, name.c_str(), [](App&) {});
-    if (!rs) {
-      r.extra = "skipped=no-gl";
-      return r;
-    }
-    if (std::string e = app->scenes().loadNow(scene); !e.empty()) {
-      error = e;
-      return r;
-    }
-    DemoPlayer player(*app, std::move(actions));
-    constexpr float kDt = 1.0f / 60;
-    // The countdown plays undrawn (a stereo scene's headset kit starts at its end); then the
-    // frames of play are drawn, and after a warm-up (glyphs, pools, the eye target) timed: the
-    // frame's own work (simulation and the draw calls issued), and with the wait for the GPU.
-    // A browser's finish() need not wait, so there the second tells throughput, not a frame.
-    constexpr long kUndrawn = 360, kWarmUp = 60, kDrawn = 240;
-    rs->drawEveryFrame = false;
-    std::vector<double> work, times;
-    work.reserve(kDrawn);
-    times.reserve(kDrawn);
-    using Clock = std::chrono::steady_clock;
-    uint64_t allocs = 0;
-    for (long i = 0; i < kUndrawn + kWarmUp + kDrawn; ++i) {
-      if (i == kUndrawn) rs->drawEveryFrame = true;
-      const uint64_t a0 = allocCount();
-      const auto t0 = Clock::now();
-      if (!player.frame(kDt, error)) {
-        error = demo + ": " + error;
-        return r;
-      }
-      if (i < kUndrawn) continue;
-      const auto t1 = Clock::now();
-      rs->finish();
-      if (i < kUndrawn + kWarmUp) continue;
-      work.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-      times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-      allocs += allocCount() - a0;
-    }
-    double total = 0;
-    for (double t : times) total += t;
-    r.frames = long(times.size());
-    r.usPerFrame = total / double(times.size());
-    r.allocsPerFrame = double(allocs) / double(times.size());
-    std::sort(work.begin(), work.end());
-    std::sort(times.begin(), times.end());
-    const auto p = [](const std::vector<double>& v, size_t pc) {
-      return v[v.size() * pc / 100] / 1000;
-    };
-    char buf[240];
-    std::snprintf(buf, sizeof buf,
-                  "work_p50_ms=%.2f work_p95_ms=%.2f p50_ms=%.2f p95_ms=%.2f draw_calls=%d "
-                  "stereo=%d end_scene=%s",
-                  p(work, 50), p(work, 95), p(times, 50), p(times, 95), rs->stats().drawCalls,
-                  app->module<StereoKit>() && app->module<StereoKit>()->running(),
-                  app->scenes().activeSceneName().c_str());
-    r.extra = buf;
-  }
-  removeBenchScratch("render-scene");
   return r;
 }
 

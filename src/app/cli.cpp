@@ -31,7 +31,7 @@ const char* kUsage =
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
     "  gazehub prefs dump [--prefs FILE]   print the preference store as JSON\n"
     "  gazehub bench [CASE...]      benchmarks, one line per case; scene:NAME plays its demo,\n"
-    "                               render:NAME draws it\n"
+    "                               switch:NAME launches it from the hub, render:NAME draws it\n"
     "  gazehub soak [SCENE...] [--minutes M] [--seed N]   every scene by random input; fails\n"
     "      when a scene logs an error or its memory grows after the first minute\n"
     "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
@@ -171,11 +171,21 @@ int cmdHeadset(int argc, char** argv) {
 }
 
 int cmdBench(int argc, char** argv) {
+  // Cases on one scene, by prefix: scene:NAME, switch:NAME, render:NAME.
+  struct SceneCase {
+    const char* prefix;
+    BenchResult (*run)(const std::string&, std::string&);
+  };
+  static const SceneCase kSceneCases[] = {
+      {"scene:", benchScene}, {"switch:", benchSwitch}, {"render:", benchRenderScene}};
   std::vector<const BenchCase*> chosen;
-  std::vector<std::string> scenes;  // scene:<name> and render:<name> cases, in the order asked
+  std::vector<std::pair<const SceneCase*, std::string>> scenes;  // in the order asked
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "scene:", 6) == 0 || std::strncmp(argv[i], "render:", 7) == 0) {
-      scenes.push_back(argv[i]);
+    const SceneCase* sc = nullptr;
+    for (const SceneCase& c : kSceneCases)
+      if (std::strncmp(argv[i], c.prefix, std::strlen(c.prefix)) == 0) sc = &c;
+    if (sc) {
+      scenes.emplace_back(sc, argv[i] + std::strlen(sc->prefix));
       continue;
     }
     const BenchCase* found = nullptr;
@@ -185,23 +195,21 @@ int cmdBench(int argc, char** argv) {
       std::string names;
       for (const BenchCase& c : benchCases()) names += std::string(" ") + c.name;
       return usageError(std::string("unknown bench case \"") + argv[i] + "\"; cases:" + names +
-                        " scene:<name> render:<name>");
+                        " scene:<name> switch:<name> render:<name>");
     }
     chosen.push_back(found);
   }
   if (chosen.empty() && scenes.empty()) {
     for (const BenchCase& c : benchCases()) chosen.push_back(&c);
     for (const std::string& s : demoScenes(findAssetDir("")))  // every shipped game scene
-      scenes.push_back("scene:" + s);
+      scenes.emplace_back(&kSceneCases[0], s);
   }
   for (const BenchCase* c : chosen) std::cout << formatBench(c->run()) << std::endl;
-  for (const std::string& s : scenes) {
+  for (const auto& [sc, s] : scenes) {
     std::string error;
-    const bool drawn = s[0] == 'r';
-    const std::string scene = s.substr(s.find(':') + 1);
-    const BenchResult r = drawn ? benchRenderScene(scene, error) : benchScene(scene, error);
+    const BenchResult r = sc->run(s, error);
     if (!error.empty()) {
-      std::cerr << "gazehub bench: " << s << ": " << error << "\n";
+      std::cerr << "gazehub bench: " << sc->prefix << s << ": " << error << "\n";
       return 2;
     }
     std::cout << formatBench(r) << std::endl;

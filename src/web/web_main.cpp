@@ -26,7 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 namespace gz {
 
@@ -37,8 +37,8 @@ constexpr const char* kEvents = "/data/events.jsonl";
 constexpr const char* kInputFile = "/page-input.json";
 
 // Texts the page shows in the player's language, from the hub's table.
-constexpr int kTurnPhoneText = 9000;
-constexpr int kNoStorageText = 9001;
+constexpr int kTurnPhoneText = 4000;
+constexpr int kNoStorageText = 4001;
 
 EM_JS(char*, gz_page_query, (), {
   const q = location.search;
@@ -56,6 +56,8 @@ EM_JS(void, gz_page_frame, (int frames, const char* scene),
       { Module.gzPage.frameDone(frames, UTF8ToString(scene)); });
 EM_JS(void, gz_page_stopped, (int code), { Module.gzPage.stopped(code); });
 EM_JS(void, gz_page_leave, (), { Module.gzPage.leave(); });
+EM_JS(void, gz_page_open, (const char* url),
+      { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -191,14 +193,33 @@ void frameStep() {
   if (!p.loop->frame()) stop(p);
 }
 
-int runBench(const std::string& list) {
-  std::vector<std::string> args{"gazehub", "bench"};
-  std::stringstream ss(list);
-  for (std::string c; std::getline(ss, c, ',');)
-    if (!c.empty()) args.push_back(c);
+/// Runs `gazehub` with the given arguments (after the program name).
+int runCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), "gazehub");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   return cliMain(int(argv.size()), argv.data());
+}
+
+/// The bench cases of ?bench=, one per animation frame, so the page stays responsive and each
+/// line reaches the console as it is printed.
+struct BenchRun {
+  std::vector<std::string> cases;
+  size_t next = 0;
+  int code = 0;
+};
+BenchRun* gBench = nullptr;
+
+void benchStep() {
+  BenchRun& b = *gBench;
+  if (b.next < b.cases.size()) {
+    const std::string& c = b.cases[b.next++];
+    const int code = c == "all" ? runCommand({"bench"}) : runCommand({"bench", c});
+    if (code != 0 && b.code == 0) b.code = code;
+    return;
+  }
+  emscripten_cancel_main_loop();
+  gz_page_stopped(b.code);
 }
 
 }  // namespace
@@ -268,16 +289,16 @@ int main() {
   std::free(raw);
 
   if (const std::string bench = queryValue(query, "bench"); !bench.empty()) {
-    const int code = runBench(bench);
-    gz_page_stopped(code);
-    return code;
+    gBench = new BenchRun;
+    std::stringstream ss(bench);
+    for (std::string c; std::getline(ss, c, ',');)
+      if (!c.empty()) gBench->cases.push_back(c);
+    emscripten_set_main_loop(benchStep, 0, 0);
+    return 0;
   }
 
   if (const std::string headset = queryValue(query, "headset"); !headset.empty()) {
-    std::string a0 = "gazehub", a1 = "headset", a2 = "import", a3 = headset, a4 = "--prefs",
-                a5 = kStore;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
-    cliMain(6, argv);
+    runCommand({"headset", "import", headset, "--prefs", kStore});
     gz_page_sync();
   }
 
@@ -322,6 +343,12 @@ int main() {
   page->app = makeApp(ao);
   App& app = *page->app;
   app.prefs().onSaved([] { gz_page_sync(); });
+  // Links open in a new tab; the page has no handler for other schemes (a store app's).
+  app.application().opener = [](const std::string& uri) {
+    const bool web = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+    if (web) gz_page_open(uri.c_str());
+    return web;
+  };
   page->loop = std::make_unique<WindowLoop>(app);
   Page* p = page.get();
   page->loop->beforeFrame = [p](float dt) { return beforeFrame(*p, dt); };

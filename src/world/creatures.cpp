@@ -60,7 +60,6 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
-    app().log().info("===========here============");
     stand();
   }
 }
@@ -143,6 +142,32 @@ void BeeSpawner::OnTriggerEnter(Collider& other) {
       b->setActive(true);
     }
   playSound(SwarmSound);
+}
+
+void BeeSpawner::Update() {
+  // A swarm put away by a sting is not cleared: only one whose every bee was shot.
+  Object* keeper = BeeKeper.get();
+  if (!keeper || !keeper->activeSelf()) return;
+  for (const Ref<Object>& b : Bees)
+    if (b && b->activeSelf()) return;
+  keeper->setActive(false);
+  Cleared += 1;
+  if (WenmoorGameController* gc = GC.get())
+    if (Reward > 0) gc->AddGem(Reward);
+  playSound(ClearedSound);
+  if (Object* sign = ClearedSign.get()) {
+    sign->setActive(true);
+    invoke("HideCleared", kSignTime);
+  }
+}
+
+void BeeSpawner::HideCleared() {
+  if (Object* sign = ClearedSign.get()) sign->setActive(false);
+}
+
+void BeeSpawner::reflect(ClassBuilder<BeeSpawner>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
+              ClearedSound, Cleared, HideCleared)
 }
 
 void WenmoorBee::OnEnable() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/app.h"
 
@@ -26,25 +27,94 @@ const AudioClip* AudioClips::add(AudioClip clip) {
   return clips_.back().get();
 }
 
+namespace {
+
+/// Decoded audio files shared by the apps of the process, keyed by path and checked against the
+/// file's size and change time, so an edited file is read again. Bounded: past kMaxSamples the
+/// oldest entries are dropped from the cache (apps that hold them keep them).
+class FileClipCache {
+ public:
+  static FileClipCache& instance() {
+    static FileClipCache c;
+    return c;
+  }
+  /// The clip decoded from path (name: the clip's name); null with error when it cannot be.
+  std::shared_ptr<const AudioClip> get(const std::string& path, const std::string& name,
+                                       const struct stat& st, std::string& error) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const Entry& e : entries_)
+      if (e.path == path && e.size == st.st_size && e.mtime == st.st_mtim.tv_sec &&
+          e.mtimeNs == st.st_mtim.tv_nsec)
+        return e.clip;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    if (!decodeAudioFile(path, *clip, error)) return nullptr;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const Entry& e) { return e.path == path; }),
+                   entries_.end());
+    entries_.push_back(Entry{path, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, clip});
+    size_t total = 0;
+    for (const Entry& e : entries_) total += e.clip->samples.size();
+    while (total > kMaxSamples && entries_.size() > 1) {
+      total -= entries_.front().clip->samples.size();
+      entries_.erase(entries_.begin());
+    }
+    return clip;
+  }
+
+ private:
+  static constexpr size_t kMaxSamples = size_t(16) << 20;  // 64 MB of samples
+  struct Entry {
+    std::string path;
+    off_t size;
+    time_t mtime;
+    long mtimeNs;
+    std::shared_ptr<const AudioClip> clip;
+  };
+  std::mutex m_;
+  std::vector<Entry> entries_;
+};
+
+/// The decoded file for clip name under assetDir, or null with error (empty when there is no
+/// file at all).
+std::shared_ptr<const AudioClip> clipFile(const std::string& assetDir, const std::string& name,
+                                          std::string& error) {
+  for (const char* ext : {".wav", ".ogg"}) {
+    const std::string path = assetDir + "/audio/" + name + ext;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    std::string e;
+    if (auto c = FileClipCache::instance().get(path, name, st, e)) return c;
+    error = "audio clip \"" + name + "\": " + e;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void AudioClips::warm(const std::string& assetDir, const std::string& name) {
+  if (name.empty() || builtInClip(name)) return;
+  std::string error;
+  clipFile(assetDir, name, error);
+}
+
 const AudioClip* AudioClips::get(App& app, const std::string& name) {
   for (auto& c : clips_)
     if (c->name == name) return c.get();
+  for (auto& c : files_)
+    if (c->name == name) return c.get();
   if (name.empty() || std::find(failed_.begin(), failed_.end(), name) != failed_.end())
     return nullptr;
-  AudioClip clip;
-  if (synthesizeClip(name, clip)) return add(std::move(clip));
-  std::string error = "audio clip \"" + name + "\" not found (no built-in clip and no " +
-                      app.assetDir() + "/audio/" + name + ".wav or .ogg)";
-  for (const char* ext : {".wav", ".ogg"}) {
-    const std::string path = app.assetDir() + "/audio/" + name + ext;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    clip.name = name;
-    std::string e;
-    if (decodeAudioFile(path, clip, e)) return add(std::move(clip));
-    error = "audio clip \"" + name + "\": " + e;
-    break;
+  if (const AudioClip* c = builtInClip(name)) return c;
+  std::string error;
+  if (auto c = clipFile(app.assetDir(), name, error)) {
+    files_.push_back(std::move(c));
+    return files_.back().get();
   }
+  if (error.empty())
+    error = "audio clip \"" + name + "\" not found (no built-in clip and no " + app.assetDir() +
+            "/audio/" + name + ".wav or .ogg)";
   app.log().error(error);
   failed_.push_back(name);
   return nullptr;

@@ -30,23 +30,31 @@ struct AudioClip {
 
 /// The clips of one app: the built-in synthesised ones by name ("footstep", "gun",
 /// "explosion", "pickup", "slice", "engine_hum", "music1", "music2", "music3"), else
-/// <assets>/audio/NAME.wav or .ogg, loaded on first use and kept.
+/// <assets>/audio/NAME.wav or .ogg, loaded on first use and kept. Built-in clips and decoded
+/// files are shared by every app of the process: a second app makes and decodes none again.
 class AudioClips {
  public:
   static AudioClips& of(App& app);
-  /// The clip, or null (logged once) when unknown or unreadable.
+  /// The clip, or null (logged once) when unknown or unreadable. Main thread.
   const AudioClip* get(App& app, const std::string& name);
   /// Adds or replaces a clip made in code.
   const AudioClip* add(AudioClip clip);
+  /// Makes or decodes the clip into the process's shared clips without touching this app (no
+  /// log): what a load on a worker thread calls so that get() later finds it made.
+  static void warm(const std::string& assetDir, const std::string& name);
 
  private:
   std::vector<std::unique_ptr<AudioClip>> clips_;
+  std::vector<std::shared_ptr<const AudioClip>> files_;  ///< decoded files this app holds
   std::vector<std::string> failed_;
 };
 
 /// Names of the built-in clips, and the synthesiser behind them (null for another name).
 const std::vector<std::string>& builtInClipNames();
 bool synthesizeClip(const std::string& name, AudioClip& out);
+/// The built-in clip name, made on the first call in the process and kept for its life (null
+/// for another name). Thread-safe.
+const AudioClip* builtInClip(const std::string& name);
 
 /// Decodes a WAV (PCM 8/16/32-bit or float, any rate and channel count) or an Ogg Vorbis file
 /// into a mono clip at the mixer's rate. False with error set when it cannot.

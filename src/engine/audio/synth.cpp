@@ -1,7 +1,10 @@
 // The built-in clips, made from oscillators, filtered noise and envelopes. Deterministic: the
 // same samples every run. Loops (the engine hum and the music) are built on whole cycles and
 // wrap their note tails to the start, so they repeat without a click.
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "engine/audio/audio.h"
 
@@ -37,47 +40,109 @@ float midi(float note) {
 
 enum class Voice { Pad, Pluck, Bass, Bell };
 
+/// A note's sound: three partials (sines) with their own decays under an attack, a body decay
+/// and, after the note is released, a tail decay.
+struct NoteShape {
+  double freq[3];
+  double phase[3];
+  float gain[3];    ///< the third is 0 when the voice has two partials
+  double decay[3];  ///< per partial, 1/s (0: none)
+  double body = 0, tail = 0;
+  float attack = 0.01f;
+};
+
+NoteShape shapeOf(Voice v, double f) {
+  switch (v) {
+    case Voice::Pad:
+      return {{f, 2 * f, 3 * f}, {0, 0.3, 0}, {1, 0.25f, 0.12f}, {0, 0, 0}, 0, 6, 0.35f};
+    case Voice::Pluck:
+      return {{f, 2 * f, 3 * f}, {0, 0, 0}, {1, 0.4f, 0}, {0, 8, 0}, 5, 0, 0.005f};
+    case Voice::Bass:
+      return {{f, 2 * f, 3 * f}, {0, 0, 0}, {1, 0.2f, 0}, {0, 0, 0}, 2.5, 12, 0.01f};
+    case Voice::Bell:
+    default:
+      return {{f, 2.76 * f, 0}, {0, 0, 0}, {1, 0.3f, 0}, {0, 6, 0}, 3, 0, 0.003f};
+  }
+}
+
+/// Four floats that the compiler computes side by side (vector registers where there are any).
+typedef float F4 __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+/// Renders samples [from, to) of a note into out (indexed from 0 = from). The sines and the
+/// decays run as kLanes interleaved recurrences (rotations and multiplies instead of a sin and an
+/// exp a sample, computed side by side); each block of kBlock samples starts them again from
+/// exact values, so float error cannot build up.
+template <int kPartials>
+void renderNote(const NoteShape& n, size_t from, size_t to, size_t held, float* out) {
+  constexpr size_t kBlock = 512;
+  const double r = kRate;
+  for (size_t base = from; base < to; base += kBlock) {
+    const size_t end = std::min(to, base + kBlock);
+    const bool released = base >= held;
+    F4 c[kPartials], s[kPartials], e[kPartials], env, rise;
+    float dc[kPartials], ds[kPartials], ek[kPartials];
+    for (int p = 0; p < kPartials; ++p) {
+      const double w = double(kTau) * n.freq[p] / r;
+      dc[p] = float(std::cos(w * kLanes));
+      ds[p] = float(std::sin(w * kLanes));
+      ek[p] = float(std::exp(-n.decay[p] * kLanes / r));
+      for (int l = 0; l < kLanes; ++l) {
+        const double i = double(base + size_t(l));
+        c[p][l] = float(std::cos(n.phase[p] + w * i));
+        s[p][l] = float(std::sin(n.phase[p] + w * i)) * n.gain[p];
+        e[p][l] = float(std::exp(-n.decay[p] * i / r));
+      }
+    }
+    for (int p = 0; p < kPartials; ++p)
+      for (int l = 0; l < kLanes; ++l) c[p][l] *= n.gain[p];  // gain rides on the rotation
+    const double rate = n.body + (released ? n.tail : 0);
+    const float envK = float(std::exp(-rate * kLanes / r));
+    for (int l = 0; l < kLanes; ++l) {
+      const double i = double(base + size_t(l));
+      const double sinceRelease = released ? i - double(held) : 0;
+      env[l] = float(std::exp(-n.body * i / r - n.tail * sinceRelease / r));
+      rise[l] = float(i / (double(n.attack) * r));
+    }
+    const float riseK = float(kLanes / (double(n.attack) * r));
+    const F4 one = F4{} + 1.0f;
+    F4 v;
+    for (size_t i = base; i < end; i += kLanes) {
+      v = F4{};
+      for (int p = 0; p < kPartials; ++p) {
+        v += s[p] * e[p];
+        const F4 nc = c[p] * dc[p] - s[p] * ds[p];
+        s[p] = s[p] * dc[p] + c[p] * ds[p];
+        c[p] = nc;
+        e[p] *= ek[p];
+      }
+      v *= (rise < one ? rise : one) * env;
+      env *= envK;
+      rise += riseK;
+      const size_t lanes = std::min<size_t>(kLanes, end - i);
+      for (size_t l = 0; l < lanes; ++l) out[i - from + l] = v[l];
+    }
+  }
+}
+
 // Adds a note; samples past the end wrap to the start (loops).
 void note(std::vector<float>& b, float start, float dur, float freq, float amp, Voice v) {
   const size_t n = b.size();
   const float release = v == Voice::Pad ? 0.6f : 0.25f;
   const size_t count = size_t((dur + release) * kRate);
   const size_t first = size_t(start * kRate);
+  const size_t held = std::min(count, size_t(std::max(0.0f, dur) * kRate));
+  static thread_local std::vector<float> scratch;
+  scratch.resize(count);
+  const NoteShape shape = shapeOf(v, freq);
+  // Blocks split at the release, so each block has one envelope rate.
+  auto render = shape.gain[2] != 0 ? renderNote<3> : renderNote<2>;
+  render(shape, 0, held, held, scratch.data());
+  render(shape, held, count, held, scratch.data() + held);
+  size_t at = first % n;
   for (size_t i = 0; i < count; ++i) {
-    const float t = float(i) / kRate;
-    float env;
-    switch (v) {
-      case Voice::Pad:
-        env = std::min(t / 0.35f, 1.0f) * (t < dur ? 1.0f : std::exp(-(t - dur) * 6));
-        break;
-      case Voice::Pluck:
-        env = std::min(t / 0.005f, 1.0f) * std::exp(-t * 5);
-        break;
-      case Voice::Bass:
-        env = std::min(t / 0.01f, 1.0f) * std::exp(-t * 2.5f) *
-              (t < dur ? 1.0f : std::exp(-(t - dur) * 12));
-        break;
-      case Voice::Bell:
-        env = std::min(t / 0.003f, 1.0f) * std::exp(-t * 3);
-        break;
-    }
-    const float p = kTau * freq * t;
-    float s;
-    switch (v) {
-      case Voice::Pad:
-        s = std::sin(p) + 0.25f * std::sin(2 * p + 0.3f) + 0.12f * std::sin(3 * p);
-        break;
-      case Voice::Pluck:
-        s = std::sin(p) + 0.4f * std::sin(2 * p) * std::exp(-t * 8);
-        break;
-      case Voice::Bass:
-        s = std::sin(p) + 0.2f * std::sin(2 * p);
-        break;
-      case Voice::Bell:
-        s = std::sin(p) + 0.3f * std::sin(2.76f * p) * std::exp(-t * 6);
-        break;
-    }
-    b[(first + i) % n] += s * env * amp;
+    b[at] += scratch[i] * amp;
+    if (++at == n) at = 0;
   }
 }
 
@@ -213,6 +278,19 @@ bool synthesizeClip(const std::string& name, AudioClip& out) {
   out.name = name;
   out.samples = std::move(b);
   return true;
+}
+
+const AudioClip* builtInClip(const std::string& name) {
+  // Made once per process and never freed: every app (a relaunch, a fuzzer's next input, a test)
+  // shares the same samples, and a load on a worker thread may make one while the main thread
+  // asks for another.
+  static std::mutex m;
+  static std::map<std::string, std::unique_ptr<const AudioClip>> made;
+  std::lock_guard<std::mutex> lock(m);
+  if (auto it = made.find(name); it != made.end()) return it->second.get();
+  auto clip = std::make_unique<AudioClip>();
+  if (!synthesizeClip(name, *clip)) return nullptr;
+  return (made[name] = std::move(clip)).get();
 }
 
 }  // namespace gz

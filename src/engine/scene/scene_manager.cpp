@@ -283,6 +283,12 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
   return op;
 }
 
+bool SceneManager::backgroundLoadReady() const {
+  for (const Loading& l : loading_)
+    if (l.prepared) return true;
+  return false;
+}
+
 void SceneManager::endOfFrame() {
   instancesThisFrame_ = 0;
   instancedObjectsThisFrame_ = 0;

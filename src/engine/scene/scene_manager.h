@@ -72,6 +72,8 @@ class SceneManager {
   bool exists(const std::string& name) const;
   /// True while an asynchronous load holds a prepared scene that has not been activated.
   bool loadingInBackground() const { return !loading_.empty(); }
+  /// True when an asynchronous load has its scene made and waits only for activation.
+  bool backgroundLoadReady() const;
   std::vector<std::string> sceneNames() const;
 
   /// Makes a copy of the template under parent (null: a root); null and a logged error when the

@@ -14,7 +14,7 @@
 #include "engine/ui/ui.h"
 #include "framework/gmc.h"
 #include "games/vantor/vantor_design.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 
@@ -62,7 +62,7 @@ class GTwoGameController : public GMC {
   void StartLevel(int) override { StartLevel(); }
   void StartGame() override;
   void GameOver();
-  void UpdateGem();
+  void UpdateGem() override;
   void CutGems(int gems);
   void EndPointReached();
   void StartNextLevel();
