@@ -142,8 +142,8 @@ struct WindowLoop::State {
   int dw = 0, dh = 0;
   float yaw = 0, pitch = 0;
   int code = 0;
-  bool running = false, left = false, right = false, pressed = false, dragging = false,
-       shoot = false;
+  bool running = false, left = false, right = false, tiltLeft = false, tiltRight = false,
+       pressed = false, dragging = false, shoot = false;
   int pressX = 0, pressY = 0;
   bool showingPicker = false;
   Uint64 start = 0, last = 0;
@@ -283,9 +283,14 @@ bool WindowLoop::frame() {
       }
     }
     // Tilt: the phone leans left or right while the key is held; "a"/"d" are held with it.
-    in.acceleration.x = s.left == s.right ? 0.0f : (s.left ? -0.5f : 0.5f);
-    if (s.left != in.key("a")) in.setKey("a", s.left);
-    if (s.right != in.key("d")) in.setKey("d", s.right);
+    // Written when a key changes, so an input script's or the sensor's tilt holds in between.
+    if (s.left != s.tiltLeft || s.right != s.tiltRight) {
+      s.tiltLeft = s.left;
+      s.tiltRight = s.right;
+      in.acceleration.x = s.left == s.right ? 0.0f : (s.left ? -0.5f : 0.5f);
+      in.setKey("a", s.left);
+      in.setKey("d", s.right);
+    }
 
     // Follow the orientation the app asks for (a browser's page is sized by its window).
     const bool nowWide = landscape(app.screen().orientation);

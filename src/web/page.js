@@ -255,5 +255,18 @@
       Module._gz_web_flush();
       page.sync();
     },
+    // [x, y, width, height] in CSS pixels of the page where the control at path is drawn, or
+    // null: tests touch it there.
+    rect: (path) => {
+      if (!page.started) return null;
+      stringToUTF8(String(path), Module._gz_web_rect_path(), 1024);
+      const t = UTF8ToString(Module._gz_web_rect());
+      if (!t) return null;
+      const [x, y, w, h] = t.split(' ').map(Number);
+      const c = Module.canvas;
+      const b = c.getBoundingClientRect();
+      const sx = b.width / c.width, sy = b.height / c.height;
+      return [b.left + x * sx, b.top + y * sy, w * sx, h * sy];
+    },
   };
 })();

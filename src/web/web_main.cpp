@@ -24,6 +24,8 @@
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 #include "engine/xr/xr.h"
 #include "shared/text_table.h"
 
@@ -272,6 +274,34 @@ EMSCRIPTEN_KEEPALIVE const char* gz_web_dump() {
 /// Makes the store durable now (the page is being hidden or closed).
 EMSCRIPTEN_KEEPALIVE void gz_web_flush() {
   if (gz::gPage) gz::gPage->app->prefs().flush();
+}
+/// The path gz_web_rect looks up, written by the page.
+EMSCRIPTEN_KEEPALIVE char* gz_web_rect_path() {
+  static char path[1024];
+  return path;
+}
+/// Where the object at gz_web_rect_path() is drawn on a screen canvas, so tests can touch what
+/// a person sees: "x y w h" in drawing-buffer pixels from the top left, or "" when it is not
+/// shown on one (world-space canvases are reached by gaze).
+EMSCRIPTEN_KEEPALIVE const char* gz_web_rect() {
+  static std::string out;
+  out.clear();
+  if (!gz::gPage) return "";
+  gz::App& app = *gz::gPage->app;
+  gz::Object* o = app.world().find(gz_web_rect_path());
+  gz::RectTransform* rt = o && o->activeInHierarchy() ? o->get<gz::RectTransform>() : nullptr;
+  for (gz::Object* up = o; rt && up; up = up->parent())
+    if (const gz::Canvas* c = up->get<gz::Canvas>();
+        c && c->renderMode == gz::Canvas::RenderMode::WorldSpace)
+      rt = nullptr;
+  if (!rt) return "";
+  gz::layoutUi(app, app.screen().width, app.screen().height);
+  const gz::Rect& r = rt->screenRect;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%g %g %g %g", r.x, float(app.screen().height) - r.y - r.h, r.w,
+                r.h);
+  out = buf;
+  return out.c_str();
 }
 }
 
