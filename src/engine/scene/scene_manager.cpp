@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <unordered_set>
 
 #include "engine/app.h"
 #include "engine/scene/scene_node.h"
@@ -231,11 +232,15 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   active_ = name;
   ++loads_;
   std::vector<std::pair<const SceneNode*, Object*>> made;
+  made.reserve(prepared->count);
+  // A kept object of the same name (a persistent master) is not made twice. The kept names are
+  // gathered once, so a scene of many roots loads in linear time.
+  std::unordered_set<std::string> kept;
+  for (Object* r : w.roots())
+    if (w.keptOnLoad(r) && !r->destroying()) kept.insert(r->name());
   w.beginConstruct();
   for (auto& c : prepared->children) {
-    // A kept object of the same name (a persistent master) is not made twice.
-    Object* existing = w.find(c->name);
-    if (c->keepOnLoad && existing && w.keptOnLoad(existing)) continue;
+    if (c->keepOnLoad && kept.count(c->name)) continue;
     createTree(w, *c, nullptr, made);
   }
   fillFields(app_, made);
