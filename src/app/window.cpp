@@ -151,7 +151,13 @@ int runWindow(App& app, const WindowOptions& options) {
     std::fprintf(stderr, "gazehub: no OpenGL 3.3 or OpenGL ES 3.0 context: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  // The display's frame time: the loop waits out the rest of it where a swap does not.
+  SDL_DisplayMode mode;
+  const double period =
+      1.0 / (SDL_GetWindowDisplayMode(win.window, &mode) == 0 && mode.refresh_rate > 0
+                 ? double(mode.refresh_rate)
+                 : 60.0);
   std::string error;
   auto renderer = RenderSystem::createForCurrentContext(app, error);
   if (!renderer) {
@@ -304,6 +310,11 @@ int runWindow(App& app, const WindowOptions& options) {
                      e.empty() ? "cannot read the frame" : e.c_str());
     }
     SDL_GL_SwapWindow(win.window);
+    if (options.vsync) {
+      const double spent =
+          double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
+      if (spent < period - 0.002) SDL_Delay(Uint32((period - spent) * 1000));
+    }
     if (app.application().quitRequested()) running = false;
   }
   app.prefs().flush();

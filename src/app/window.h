@@ -9,6 +9,9 @@ class App;
 
 struct WindowOptions {
   std::string firstScene = "Home";
+  /// Frames follow the display's refresh (swaps wait for it, or the loop waits where the driver
+  /// ignores the request); off (`--no-vsync`), frames run as fast as they can, for measuring.
+  bool vsync = true;
 };
 
 /// When the window's help line shows: for a few seconds from the start and again from each F1
