@@ -1,7 +1,5 @@
 // A damaged store file: whatever the bytes, opening reports and recovers, and a flushed write
-// survives reopening. With GZ_FUZZ_SEED_DIR set, the start writes a real store there as a seed.
-#include <fstream>
-
+// survives reopening. Seeds: fuzz/seeds/prefs/base.sqlite, a real store (make_prefs_seeds).
 #include "fuzz_support.h"
 #include "prefs_check.h"
 
@@ -10,9 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
     const std::string d = fuzz::scratchDir() + "/store";
     std::filesystem::create_directories(d);
-    if (const char* seeds = std::getenv("GZ_FUZZ_SEED_DIR"))
-      std::ofstream(std::string(seeds) + "/real.sqlite", std::ios::binary)
-          << fuzz::makeBase(fuzz::scratchDir()).main;
     return d;
   }();
   fuzz::removeStore(dir);

@@ -29,9 +29,9 @@ def text(number, size, color="#FFFFFFff"):
 def sound(clip, vol=0.8): return {"type": "AudioSource", "clip": clip, "volume": vol}
 def at(x, z, y=30): return [x, y, z]
 
-def sign(name, x, z, number, lift=3.2, yaw=0):
+def sign(name, x, z, number, lift=3.2, yaw=0, size=0.16):
     return {"name": name, "position": at(x, z), "rotation": [0, yaw, 0],
-            "components": text(number, 0.16) + [snap(lift)]}
+            "components": text(number, size) + [snap(lift)]}
 
 def key(name, x, z, active=True):
     return {"name": name, "tag": "gem", "active": active, "position": at(x, z),
@@ -43,8 +43,8 @@ def key(name, x, z, active=True):
                  "components": [{"type": "ProceduralMesh", "shape": "Torus", "radius": 1.0, "thickness": 0.06,
                                  "segments": 24, "color": "#FFC857"}, {"type": "MeshRenderer", "emission": "#806010FF"}]}]}
 
-def gaze_button(name, pos, number, target, call, yaw=0):
-    # Three seconds of gaze at a control standing on a post, then the call.
+def gaze_button(name, pos, number, target, call, yaw=0, more=()):
+    # Three seconds of gaze at a control standing on a post, then the call (and its click).
     return {"name": name, "position": pos, "rotation": [0, yaw, 0], "components": [snap(2.3)], "children": [
         {"name": "Post", "position": [0, -1.3, 0.05], "components": [
             {"type": "ProceduralMesh", "shape": "RoundedBox", "size": [0.12, 2.0, 0.12], "color": "#8E86B8"},
@@ -53,7 +53,8 @@ def gaze_button(name, pos, number, target, call, yaw=0):
             {"type": "BoxCollider", "size": [1.6, 0.5, 0.2]},
             {"type": "SpriteRenderer", "size": [1.6, 0.5]},
             {"type": "VrUiElement", "ProgressLength": 1.4,
-             "OnSelectSuccess": [{"target": target, "call": call}]}],
+             "OnSelectSuccess": [{"target": target, "call": call}] + list(more) +
+                                [{"target": "Game/%s/Control/Sound" % name, "call": "AudioSource.Play"}]}],
          "children": [{"name": "Label", "position": [0, 0.05, -0.02], "components": text(number, 0.14)},
                       {"name": "Bar", "position": [0, -0.17, -0.02], "children": [
                           {"name": "Track", "components": [{"type": "SpriteRenderer", "size": [1.4, 0.05]}]},
@@ -204,7 +205,10 @@ def scene(n, look, start, player, missions, parts, avoid, gunner=False, hint=Non
             {"name": "NavSettings", "components": [{"type": "NavMeshSettings", "cellSize": 0.6, "cellHeight": 0.3}]}] + parts + [edge(), scenery(rng, hm, avoid, 46, 16, tree_color, rock_color)]}
     if hint: game_root["children"].append(hint)
     rig = {"template": "StereoRig", "components": [{"type": "RigMount", "Mount": "Game/Player/Head", "Player": "Game/Player"}],
-           "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]}]}
+           "children": [{"name": "Head", "components": [{"type": "Camera", "clearFlags": "Skybox", "farClipPlane": 300}]},
+                        # Deeper than a step of walking: the pointer's ray sees the controls that move
+                        # with the player where the last physics step left them.
+                        {"name": "Head/GazePointer", "components": [{"type": "GazePointer", "Depth": 0.15}]}]}
     resolve(game_root, "Game")
     with_animation(game_root)
     doc = {"objects": [{"name": "AllMaster", "components": [{"type": "AllMaster", "GS": "texts", "SDK": 0}]}, rig, game_root]}
@@ -250,7 +254,7 @@ def wenmoor2():
     hive_obj = {"name": "Hive", "position": at(*hive), "components": [
         {"type": "BoxCollider", "isTrigger": True, "size": [14, 8, 14], "center": [0, 3, 0]}, snap(),
         {"type": "BeeSpawner", "BeeKeper": "Game/Hive/Swarm", "Bees": ["Game/Hive/Swarm/Bee%d" % i for i in range(6)],
-         "SwarmSound": "./Buzz"}],
+         "SwarmSound": "./Buzz", "GC": "Game", "Reward": 10, "ClearedSign": "./Cleared", "ClearedSound": "./Cheer"}],
         "children": [
             {"name": "Comb", "position": [0, 1.3, 0], "scale": [2.2, 2.6, 2.2], "components": [
                 {"type": "MeshRenderer", "mesh": "Sphere", "color": "#E8B04Aff", "emission": "#3A2400FF"}, {"type": "BlobShadow"}]},
@@ -260,7 +264,9 @@ def wenmoor2():
                 dict(b, position=[b["position"][0] - hive[0], 0, b["position"][2] - hive[1]]) for b in bees]},
             {"name": "Buzz", "components": [sound("engine_hum", 0.7)]},
             {"name": "Sting", "components": [sound("explosion", 0.8)]},
-            {"name": "Sign", "position": [0, 5.5, -7.5], "rotation": [0, 0, 0], "components": text(3500, 0.14)}]}
+            {"name": "Sign", "position": [0, 5.5, -7.5], "rotation": [0, 0, 0], "components": text(3500, 0.14)},
+            {"name": "Cleared", "active": False, "position": [0, 5.0, 0], "rotation": [0, 180, 0], "components": text(3510, 0.3, "#FFC857ff")},
+            {"name": "Cheer", "components": [sound("pickup", 1.0)]}]}
     gunner = {"type": "WenmoorPlayerShooter", "Speed": 5}
     scene(2, (atmosphere("#3A6FD8", "#FFE3B0", "#FFE8C8"), ("#8CCB5A", "#C9A66B"), "#4FAF4A", "#B9B2D6",
               {"size": [400, 400], "color": "#4FC6E8CC", "deepColor": "#1F5FA8", "waveHeight": 0.1, "waveLength": 2.5}),
@@ -272,7 +278,7 @@ def wenmoor2():
 # ---- 4: the trap valley: two creatures, two traps sprung by gaze, keys for a door ----
 def wenmoor4():
     spawnsA = [((-10, 10), [(-2, 12), (-16, 16)]), ((12, -14), [(4, -12), (18, -6)])]
-    spawnsB = [((10, 16), [(2, 12), (16, 22)]), ((-14, -12), [(-4, -12), (-20, -4)])]
+    spawnsB = [((10, 16), [(-1, 12), (16, 22)]), ((-14, -12), [(3, -12), (-20, -4)])]
     traps = [trap("Trap1", -2, 12), trap("Trap2", 4, -12)]
     parts = [{"name": "Spawns", "children": spawn_points("Creature1", spawnsA) + spawn_points("Creature2", spawnsB)},
              {"name": "Creatures", "children": [enemy("Creature1", spawnsA, "Key1"), enemy("Creature2", spawnsB, "Key2")]},
@@ -281,14 +287,15 @@ def wenmoor4():
              gaze_button("Spring2", at(4, -5.5, 32.4), 3506, "Game/Traps/Trap2", "WenmoorTrap.PlayTrap"),
              door("Gate", 0, 30, 3, 180),
              gaze_button("Knock", at(3.2, 27.5, 32.4), 3507, "Game/Gate", "DoorController.DoorExecution", 180),
-             sign("Hint", 0, -2, 3501, 3.4)]
+             sign("Hint", 0, -16, 3501, 3.2, size=0.24)]
     # The door's third key lies in the open; the creatures' keys appear where they die.
     missions = [key("Key3", -22, -20), key("Key1", 0, 0, False), key("Key2", 0, 0, False), key("Chest", 0, 36)]
     missions[3] = {"name": "Goal", "position": at(0, 34), "components": [snap(1.0)]}
-    for m in missions[1:3]: m["position"] = at(0, 40)
+    # Until a creature drops one, the arrow leads to the first trap, where they fall.
+    for m in missions[1:3]: m["position"] = at(-2, 12)
     scene(4, (atmosphere("#2C5FD6", "#BFD4FF", "#C9D8FF"), ("#6CBF5A", "#9A86B8"), "#3C9A50", "#A9B0D6",
               {"size": [400, 400], "color": "#47B8FFCC", "deepColor": "#1F4FA8", "waveHeight": 0.12, "waveLength": 2.5}),
-          (0, -24), walker(["Key3", "Goal"]), missions, parts,
+          (0, -24), walker(["Key3", "Key1", "Key2", "Goal"]), missions, parts,
           [(0, 0, 26), (-22, -20, 3), (0, -24, 4)])
 
 # ---- 5: the ride: a great bat flies the walker across the bay to the far hill ----
@@ -310,7 +317,8 @@ def wenmoor5():
                 {"type": "MeshRenderer", "emission": "#40206AFF"}]},
             {"name": "Wind", "components": [sound("engine_hum", 0.9)]}]}
     parts = [corki,
-             gaze_button("Ride", at(-8, -4.5, 33.4), 3503, "Game/Corki", "WenmoorCorki.RideCorki", 180),
+             gaze_button("Ride", at(-8, -4.5, 33.4), 3503, "Game/Corki", "WenmoorCorki.RideCorki", 180,
+                         [{"target": "Game/Player", "call": "WenmoorPlayerController.ReachMission", "arg": 0}]),
              {"name": "Landing", "position": at(30, 28), "components": [snap(1.2)]},
              sign("Hint", -8, -2, 3504, 5.0),
              butterflies("Butterflies", rng, ((22, 40), (18, 36), 7), 6, 4, ["#7FD4FF", "#C38CFF", "#FFFFFF"])]
@@ -329,7 +337,7 @@ def wenmoor6():
              door("Vault", -10, 34, 3, 180),
              switch("Plate", -10, 28, "Game/Vault", "DoorController.DoorExecution"),
              sign("Hint", -14, -20, 3505, 3.4)]
-    missions = [key("Key1", -14, -14), key("Key2", 30, 14), key("Key3", -4, 22),
+    missions = [key("Key1", -14, -14), key("Key2", 30, 14), key("Key3", 28, 24),
                 {"name": "Goal", "position": at(-10, 28), "components": [snap(1.0)]}]
     scene(6, (atmosphere("#1F4FA8", "#A0E0FF", "#B0E0F0"), ("#78C05A", "#7A86B8"), "#2F8F6A", "#A0B8D6",
               {"size": [400, 400], "color": "#3FD0E0CC", "deepColor": "#1A4F90", "waveHeight": 0.1, "waveLength": 2}),
@@ -368,8 +376,8 @@ def wenmoor8():
              {"name": "Gates", "children": [teleporter("PadA", -18, -16, "Game/Gates/Peak"),
                                             {"name": "Peak", "position": at(-24, 24), "components": [snap(1.0)]}]},
              butterflies("Butterflies", rng, ((-30, -18), (18, 30), 8), 5, 3, ["#FFC857", "#7FD4FF"]),
-             sign("Hint", 6, -9, 3509, 3.4)]
-    missions = [key("Key1", -18, -16), key("Key2", 0, 40, False), key("Key3", -22, 28)]
+             sign("Hint", -9, -20, 3509, 3.2, size=0.24)]
+    missions = [key("Key1", -18, -16), key("Key2", 6, 4, False), key("Key3", -22, 28)]
     scene(8, (atmosphere("#2A4FB8", "#FFC8A0", "#E8C8B8", 0.013), ("#6AB85A", "#A08A6A"), "#3A8A48", "#B0A8C0",
               {"size": [400, 400], "color": "#4AA8E0CC", "deepColor": "#1A3F88", "waveHeight": 0.16, "waveLength": 3}),
           (-10, -28), walker(["Key1", "Key3", "Key2"]), missions, parts,

@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build ccache pkgconf clang-format clang libclang-rt-14-dev
   libbullet-dev librecast-dev libsqlite3-dev libsdl2-dev libepoxy-dev libegl-dev
   libgl1-mesa-dri libstb-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libglm-dev libtinygltf-dev xvfb xauth fonts-dejavu-core fonts-wqy-microhei
+  libbenchmark-dev libglm-dev libtinygltf-dev python3 xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
 missing=()
 for p in "${packages[@]}"; do

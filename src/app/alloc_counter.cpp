@@ -1,7 +1,9 @@
 // Counts heap allocations and frees so benchmarks can prove steady frames allocate nothing and
 // the soak can see live allocations pile up.
-#include <execinfo.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <execinfo.h>  // glibc's; the browser build traces without stacks
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -21,11 +23,13 @@ thread_local bool tInTrace = false;
 void traceAllocation() {
   if (!gTrace.load(std::memory_order_relaxed) || tInTrace) return;
   tInTrace = true;
-  void* frames[16];
-  const int n = backtrace(frames, 16);
   static const char kHead[] = "--- allocation\n";
   (void)!write(2, kHead, sizeof kHead - 1);
+#ifndef __EMSCRIPTEN__
+  void* frames[16];
+  const int n = backtrace(frames, 16);
   backtrace_symbols_fd(frames, n, 2);
+#endif
   tInTrace = false;
 }
 void freed(void* p) {
@@ -52,10 +56,12 @@ int64_t liveAllocCount() {
          int64_t(gFrees.load(std::memory_order_relaxed));
 }
 void traceAllocations(bool on) {
+#ifndef __EMSCRIPTEN__
   if (on) {  // backtrace loads its unwinder on first use: do that outside the traced frames
     void* f[1];
     backtrace(f, 1);
   }
+#endif
   gTrace.store(on, std::memory_order_relaxed);
 }
 }  // namespace gz

@@ -112,16 +112,17 @@ class SoakInput {
       lookOrTap(app, true);
     } else if (r < 62) {
       static const char* kKeys[] = {"a", "d", "left", "right", "space", "w", "s"};
-      hold(app, kKeys[rng_.below(std::size(kKeys))], now + rng_.real(0.1, 1.5));
+      const double until = now + rng_.real(0.1, 1.5);  // drawn first, as before
+      hold(app, kKeys[rng_.below(std::size(kKeys))], until);
     } else if (r < 77) {
       // Tilt: gravity mostly along the screen's long axis, leaning either way.
-      in.acceleration = normalize(Vec3(float(rng_.real(-0.9, 0.9)), float(rng_.real(-1, -0.2)),
-                                       float(rng_.real(-0.6, 0.2))));
+      const float z = float(rng_.real(-0.6, 0.2)), y = float(rng_.real(-1, -0.2));
+      in.acceleration = normalize(Vec3(float(rng_.real(-0.9, 0.9)), y, z));
     } else if (r < 88) {
       // A turn of the head around the upright phone.
       const Quat upright = quat(0.7071f, 0, 0, 0.7071f);
-      const Quat turn = angleAxis(float(rng_.real(-180, 180)), Vec3(0, 0, 1)) *
-                        angleAxis(float(rng_.real(-35, 35)), Vec3(1, 0, 0));
+      const float yaw = float(rng_.real(-180, 180)), pitch = float(rng_.real(-35, 35));
+      const Quat turn = angleAxis(yaw, Vec3(0, 0, 1)) * angleAxis(pitch, Vec3(1, 0, 0));
       in.attitude = normalize(turn * upright);
     } else if (r < 96) {
       in.trigger = true;

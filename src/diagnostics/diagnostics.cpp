@@ -4,7 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/core/reflect.h"
-#include "framework/readouts.h"
+#include "shared/readouts.h"
 
 namespace gz {
 

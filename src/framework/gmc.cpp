@@ -2,8 +2,9 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
+#include "shared/readouts.h"
+#include "shared/wallet.h"
 #include "vr/card_board_loader.h"
 
 namespace gz {
@@ -34,28 +35,22 @@ std::string GMC::levelWord() {
 }
 
 void GMC::Start() {
-  Gems = app().prefs().getInt(GEMS);
-  if (Gems == 0) {
-    app().prefs().setInt(GEMS, saved::kGemOffset);
-    app().prefs().flush();
-    Gems = saved::kGemOffset;
-  }
+  Gems = Wallet::open(app().prefs());
   showGems();
   StartLevel(0);
 }
 
 int GMC::GetGem() {
-  return Gems - saved::kGemOffset;
+  return Wallet::shown(Gems);
 }
 
 void GMC::writeGems() {
-  app().prefs().setInt(GEMS, Gems);
-  app().prefs().flush();
+  Wallet::save(app().prefs(), Gems);
   showGems();
 }
 
 void GMC::showGems() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(Gems - saved::kGemOffset);
+  if (Text* t = GemViewer.get()) t->text = std::to_string(Wallet::shown(Gems));
 }
 
 void GMC::AddGem(int gem) {

@@ -13,13 +13,14 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
+#include "shared/wallet.h"
 #include "vr/gyro_controller.h"
 #include "vr/plc.h"
 
 namespace gz {
 
-class GMC : public Component {
+class GMC : public GameMaster {
  public:
   static constexpr const char* GEMS = saved::GEMS;
   /// The countdown's length, seconds.
@@ -47,18 +48,18 @@ class GMC : public Component {
   int c = 0;    ///< frames counted in the current second
   float f = 0;  ///< seconds accumulated in the current second
   int Level = 0;
-  int Gems = 420;  ///< wallet in stored form (shown + 420)
+  int Gems = Wallet::kEmpty;  ///< wallet in stored form (Wallet)
 
   void Start() override;
   void Update() override;
 
-  /// Shown gems: Gems - 420.
-  int GetGem();
-  void AddGem(int gem);
+  /// Shown gems of the stored Gems.
+  int GetGem() override;
+  void AddGem(int gem) override;
   /// Takes cut gems without a balance check; callers compare GetGem() with the price first.
-  void CutGem(int cut);
+  void CutGem(int cut) override;
   /// One picked gem.
-  void UpdateGem();
+  void UpdateGem() override;
   /// Starts the countdown for a level; the base ignores the argument.
   virtual void StartLevel(int level);
   /// Called when the countdown ends; the base does nothing.
@@ -68,7 +69,7 @@ class GMC : public Component {
   /// One countdown pass with the banner.
   void SetLoad();
   /// Back to the hub: stops the stereo session in the stereo variant, portrait, "Home".
-  void GoHomeScene();
+  void GoHomeScene() override;
 
   /// True in the flat variant (AllMaster SDK 1).
   bool flatVariant();

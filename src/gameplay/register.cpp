@@ -14,6 +14,7 @@
 #include "games/waypoint/game.h"
 #include "hub/register_hub.h"
 #include "sample/sample.h"
+#include "shared/register_shared.h"
 #include "vr/card_board_loader.h"
 #include "vr/register_vr.h"
 #include "world/creatures.h"
@@ -24,6 +25,7 @@ namespace gz {
 
 void registerGameComponents(Registry& r) {
   registerSampleComponents(r);
+  registerSharedComponents(r);
   registerHubComponents(r);
   registerVrComponents(r);
   registerCardBoardLoader(r);

@@ -107,18 +107,29 @@ bool HomeController::payBonus(const char* suffix, const char* claim) {
     app().log().info(std::string(claim) + ": already claimed for " + date);
     return false;
   }
-  // A store held by another instance keeps writes in memory only: paying now would show gems
-  // that vanish at exit and leave the day claimable again. Refuse; the claim stays open.
-  if (!prefs.isOpen() || prefs.readOnly()) {
+  // A store held by another instance or one that cannot be written keeps writes in memory
+  // only: paying now would show gems that vanish at exit and leave the day claimable again.
+  // Refuse; the claim stays open.
+  if (!prefs.isOpen()) {
     app().log().error(std::string(claim) + ": the store cannot be written (" + prefs.path() +
                       "), so no bonus is paid now");
     return false;
   }
-  Gems = addSaturated(Gems, kBonusGems);  // a huge stored value stays at the top
-  showWallet();
-  prefs.setInt(GEMS, Gems);
+  const int before = Gems;
+  prefs.setInt(GEMS, addSaturated(Gems, kBonusGems));  // a huge stored value stays at the top
   prefs.setInt(key, 1);
-  prefs.flush();
+  // The claim counts once it is saved. A save that fails (a full disk) would keep retrying it,
+  // so the claim is taken back before anything shows it: the wallet and the day stay as they
+  // were on disk, and the claim stays open for when saving works again.
+  if (!prefs.flush()) {
+    prefs.setInt(GEMS, before);
+    prefs.setInt(key, 0);
+    app().log().error(std::string(claim) + ": the store could not save the claim (" + prefs.path() +
+                      "), so no bonus is paid now");
+    return false;
+  }
+  Gems = prefs.getInt(GEMS);
+  showWallet();
   return true;
 }
 

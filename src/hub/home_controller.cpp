@@ -3,8 +3,9 @@
 #include "engine/app.h"
 #include "engine/core/saturate.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/all_master.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
+#include "shared/wallet.h"
 
 namespace gz {
 
@@ -55,7 +56,7 @@ void HomeController::Start() {
   } else {
     IsFirstOpen(true);
     invoke("OpenLanguageDialog", 0.2f);
-    prefs.setInt(GEMS, saved::kGemOffset);
+    prefs.setInt(GEMS, Wallet::kEmpty);
     prefs.setFloat(VrCamState, 0.1f);
     prefs.setString(FIRST_OPEN, date);
     showIslandOfTheDay(0);
@@ -120,7 +121,7 @@ bool HomeController::IsFirstOpen(bool value) {
 }
 
 void HomeController::showWallet() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(subSaturated(Gems, saved::kGemOffset));
+  if (Text* t = GemViewer.get()) t->text = std::to_string(Wallet::shown(Gems));
 }
 
 void HomeController::ContinueButton() {

@@ -16,7 +16,7 @@
 #include "engine/core/task.h"
 #include "engine/ui/ui.h"
 #include "hub/hub_settings.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 
@@ -44,7 +44,7 @@ class HomeController : public Component {
   Ref<Text> GemViewer;
   std::string date;  ///< date text of this start, kept for the life of the scene
   int PassTime = 0;  ///< game clock in whole seconds
-  int Gems = 0;      ///< wallet in stored form (shown + 420)
+  int Gems = 0;      ///< wallet in stored form (Wallet)
   int DAY = 0;       ///< index of today's island entry
 
   // Daily and extra bonus, in the dialog and on the store panel.

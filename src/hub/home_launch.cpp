@@ -2,9 +2,9 @@
 // cover that shows the load progress and the three background scene loaders.
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
 
 namespace gz {
 

@@ -1,8 +1,8 @@
 #include "hub/home_settings.h"
 
 #include "engine/app.h"
-#include "hub/all_master.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
 
 namespace gz {
 

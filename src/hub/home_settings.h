@@ -7,7 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 

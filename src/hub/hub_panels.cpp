@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/app.h"
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/hub_util.h"
+#include "shared/all_master.h"
 
 namespace gz {
 
@@ -44,8 +44,45 @@ void IslandCalendar::OnEnable() {
   }
 }
 
+namespace {
+// Whether this run has shown that the saved progress could not be read: it is told once.
+struct StoreNoticeShared {
+  bool toldUnreadable = false;
+};
+}  // namespace
+
+int StoreNotice::reason() {
+  const Prefs& prefs = app().prefs();
+  if (!prefs.isOpen()) return prefs.heldElsewhere() ? BusyText : UnsavedText;
+  if (prefs.saveFailed()) return UnsavedText;
+  StoreNoticeShared& told = app().shared<StoreNoticeShared>();
+  // Still shown while this notice is the one telling it.
+  if (!prefs.movedAside().empty() && (!told.toldUnreadable || shown_ == UnreadableText)) {
+    told.toldUnreadable = true;
+    return UnreadableText;
+  }
+  return 0;
+}
+
+void StoreNotice::show() {
+  const int number = reason();
+  if (number == shown_) return;
+  shown_ = number;
+  if (number != 0)
+    if (LocalizeText* label = Label.get()) {
+      label->TextNumber = number;
+      if (label->object().activeInHierarchy()) label->OnEnable();  // else it reads at showing
+    }
+  hub::setShown(Notice, number != 0);
+}
+
 void StoreNotice::OnEnable() {
-  hub::setShown(Notice, !app().prefs().isOpen());
+  shown_ = -1;
+  show();
+}
+
+void StoreNotice::Update() {
+  show();
 }
 
 }  // namespace gz

@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
+#include "shared/all_master.h"
 
 namespace gz {
 
@@ -30,13 +31,28 @@ class IslandCalendar : public Component {
   GZ_REFLECT(IslandCalendar, Component, Home, Tiles, DayLabels, Columns, Gap)
 };
 
-/// Shows Notice while progress cannot be saved (another instance holds the store, it is
-/// read-only, or a save failed), so a refused bonus claim is explained, not silently dropped.
+/// Shows Notice while progress cannot be saved (another instance holds the store, it cannot be
+/// written, or a save failed), so a refused bonus claim is explained, not silently dropped; and
+/// once per run after a damaged store was set aside, so lost progress is not a silent zero.
+/// Label (the notice's localised text) gets the text number of the reason.
 class StoreNotice : public Component {
  public:
   Ref<Object> Notice;
+  Ref<LocalizeText> Label;
+  int BusyText = 80;        ///< another instance holds the store
+  int UnsavedText = 84;     ///< the store cannot be written or a save failed
+  int UnreadableText = 85;  ///< the saved progress could not be read and was set aside
+
   void OnEnable() override;
-  GZ_REFLECT(StoreNotice, Component, Notice)
+  /// A save can fail while the notice is in view: checked every frame (two flags, no work).
+  void Update() override;
+  GZ_REFLECT(StoreNotice, Component, Notice, Label, BusyText, UnsavedText, UnreadableText)
+
+ private:
+  /// The text number to show now, or 0 for none.
+  int reason();
+  void show();
+  int shown_ = -1;
 };
 
 }  // namespace gz

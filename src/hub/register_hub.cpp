@@ -1,7 +1,6 @@
 #include "hub/register_hub.h"
 
 #include "engine/core/reflect.h"
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/home_settings.h"
 #include "hub/hub_panels.h"
@@ -9,12 +8,6 @@
 namespace gz {
 
 void registerHubComponents(Registry& r) {
-  r.add<AllMaster>();
-  r.add<LocalizedLabel>();
-  r.add<LocalizeText>();
-  r.add<LocalizeTextPro>();
-  r.add<LocalizeTextProUI>();
-  r.add<ShowHide>();
   registerHomeController(r);
   registerHomeSettings(r);
   r.add<IslandCalendar>();

@@ -13,7 +13,9 @@ void SampleSpawner::Start() {
     Object* o = app().scenes().instantiate(templateName, &object());
     if (!o) return;
     o->setName(templateName + std::to_string(i));
-    o->setLocalPosition(Vec3(rnd.range(-area / 2, area / 2), 0, rnd.range(-area / 2, area / 2)));
+    // Named draws, z first: argument order differs between compilers.
+    const float z = rnd.range(-area / 2, area / 2), x = rnd.range(-area / 2, area / 2);
+    o->setLocalPosition(Vec3(x, 0, z));
   }
 }
 

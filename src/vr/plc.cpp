@@ -3,16 +3,10 @@
 #include <typeinfo>
 
 #include "engine/app.h"
-#include "framework/gmc.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 #include "vr/rig_mount.h"
 
 namespace gz {
-
-bool isFlatVariant(App& app) {
-  const AllMaster* m = AllMaster::master(app);
-  return m && m->SDK == 1;
-}
 
 void PLC::Awake() {
   if (typeid(*this) == typeid(PLC)) InitializeVrCam();

@@ -8,11 +8,25 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"
-#include "hub/saved_keys.h"
+#include "shared/all_master.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 
-class GMC;
+/// What a player asks of its scene's game master (GMC, one floor up): the wallet and the way
+/// back to the hub. Players hold the master through this, so vr needs nothing of the framework.
+class GameMaster : public Component {
+ public:
+  /// Shown gems.
+  virtual int GetGem() = 0;
+  virtual void AddGem(int gem) = 0;
+  /// Takes cut gems without a balance check; callers compare GetGem() with the price first.
+  virtual void CutGem(int cut) = 0;
+  /// One picked gem.
+  virtual void UpdateGem() = 0;
+  /// Back to the hub.
+  virtual void GoHomeScene() = 0;
+};
 
 class PLC : public Component {
  public:
@@ -26,7 +40,7 @@ class PLC : public Component {
   Ref<Object> BackBlack;                    ///< black cover while the view switches
   std::vector<Ref<Object>> TurnOnbjects;    ///< shown only in the split view
   std::vector<Ref<Object>> TurnOffObjects;  ///< shown only in the single view
-  Ref<GMC> Gmc;                             ///< the scene's game master, for the derived players
+  Ref<GameMaster> Gmc;                      ///< the scene's game master, for the derived players
 
   /// A PLC placed as itself sets up the view when created; derived players call
   /// InitializeVrCam from their own Awake.
@@ -50,8 +64,5 @@ class PLC : public Component {
 
   static void reflect(ClassBuilder<PLC>& c);
 };
-
-/// True when the running scene is the flat variant (AllMaster SDK 1).
-bool isFlatVariant(App& app);
 
 }  // namespace gz

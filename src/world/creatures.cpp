@@ -60,7 +60,6 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
-    app().log().info("===========here============");
     stand();
   }
 }
@@ -145,6 +144,32 @@ void BeeSpawner::OnTriggerEnter(Collider& other) {
   playSound(SwarmSound);
 }
 
+void BeeSpawner::Update() {
+  // A swarm put away by a sting is not cleared: only one whose every bee was shot.
+  Object* keeper = BeeKeper.get();
+  if (!keeper || !keeper->activeSelf()) return;
+  for (const Ref<Object>& b : Bees)
+    if (b && b->activeSelf()) return;
+  keeper->setActive(false);
+  Cleared += 1;
+  if (WenmoorGameController* gc = GC.get())
+    if (Reward > 0) gc->AddGem(Reward);
+  playSound(ClearedSound);
+  if (Object* sign = ClearedSign.get()) {
+    sign->setActive(true);
+    invoke("HideCleared", kSignTime);
+  }
+}
+
+void BeeSpawner::HideCleared() {
+  if (Object* sign = ClearedSign.get()) sign->setActive(false);
+}
+
+void BeeSpawner::reflect(ClassBuilder<BeeSpawner>& builder) {
+  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
+              ClearedSound, Cleared, HideCleared)
+}
+
 void WenmoorBee::OnEnable() {
   invoke("Allow", AllowTime);
 }
@@ -196,9 +221,11 @@ void wenmoor_butterfly::PickTarget() {
   if (!b[0] || !b[1] || !b[2] || !b[3]) return;
   Random& r = app().random();
   auto between = [&r](float a, float c) { return a < c ? r.range(a, c) : r.range(c, a); };
-  Target = Vec3(between(b[0]->position().x, b[1]->position().x),
-                between(InitialHeight, InitialHeight + Height),
-                between(b[2]->position().z, b[3]->position().z));
+  // Named draws, z first: argument order differs between compilers.
+  const float z = between(b[2]->position().z, b[3]->position().z);
+  const float y = between(InitialHeight, InitialHeight + Height);
+  const float x = between(b[0]->position().x, b[1]->position().x);
+  Target = Vec3(x, y, z);
   object().lookAt(Target);
 }
 

@@ -1,7 +1,7 @@
 // The island's creatures: walking enemies that traps kill and that drop a key where they die,
 // the traps, the bee swarm that chases the gunner, and butterflies.
 //
-// They act on the players (tag "Player") and on the walker's class-wide key count.
+// They act on the players (tag "Player") and on the app's island state (keys collected).
 #pragma once
 
 #include <string>
@@ -69,18 +69,36 @@ class WenmoorTrap : public Component {
              PlayTrap, CloseTrap)
 };
 
-/// The swarm's volume: entering it releases every bee from where it first stood.
+class WenmoorGameController;
+
+/// The swarm's volume: entering it releases every bee from where it first stood. Shooting
+/// every bee of a released swarm clears it: Reward gems through GC, ClearedSign shown for a
+/// while and ClearedSound played (all optional).
 class BeeSpawner : public Component {
  public:
+  static constexpr float kSignTime = 4;  ///< seconds the cleared sign stays
+
   Ref<Object> BeeKeper;
   std::vector<Ref<Object>> Bees;
   std::vector<Vec3> BeePositions;
   Ref<AudioSource> SwarmSound;  ///< optional
+  Ref<WenmoorGameController> GC;
+  int Reward = 0;
+  Ref<Object> ClearedSign;
+  Ref<AudioSource> ClearedSound;
+  int Cleared = 0;  ///< swarms cleared in this scene
 
   void Start() override;
+  void Update() override;
   void OnTriggerEnter(Collider& other) override;
+  void HideCleared();
 
-  GZ_REFLECT(BeeSpawner, Component, BeeKeper, Bees, BeePositions, SwarmSound)
+  // Declared here, defined with the fields in the source file: GC names a class only
+  // forward-declared here.
+  using ReflectSelf = BeeSpawner;
+  using ReflectBase = Component;
+  static constexpr const char* kClassName = "BeeSpawner";
+  static void reflect(ClassBuilder<BeeSpawner>& builder);
 };
 
 /// One bee: AllowTime after it is switched on it chases the gunner; reaching it sends the

@@ -13,13 +13,6 @@ void playSound(const Ref<AudioSource>& s) {
   if (AudioSource* a = s.get()) a->play();
 }
 
-/// Moves a player's capsule: off while moved, so it jumps instead of sweeping there.
-void placeController(CharacterController* cc, Object& body, const Vec3& p) {
-  if (cc) cc->setEnabled(false);
-  body.setPosition(p);
-  if (cc) cc->setEnabled(true);
-}
-
 }  // namespace
 
 void WenmoorCorki::RideCorki() {
@@ -27,10 +20,10 @@ void WenmoorCorki::RideCorki() {
   Object* seat = PlayerPoint.get();
   if (!player || !seat) return;
   player->setParent(seat);
-  CharacterController* cc = PlayerController.get();
-  if (cc) cc->setEnabled(false);
+  // The capsule stays off for the whole ride: switched on under a moving seat, the walk and the
+  // fall would carry the player off the seat and down through the terrain.
+  if (CharacterController* cc = PlayerController.get()) cc->setEnabled(false);
   player->setLocalPosition(Vec3(0));
-  if (cc) cc->setEnabled(true);
   if (Animator* a = CorkiAnimator.get()) a->setTrigger("start");
   playSound(RideSound);
 }
@@ -43,7 +36,11 @@ void WenmoorCorki::LandPlayer() {
   for (Object* c : seated) c->setParent(nullptr);
   Object* player = Player.get();
   const Object* landing = PlayerLandingPoint.get();
-  if (player && landing) placeController(PlayerController.get(), *player, landing->position());
+  if (player && landing) placePlayer(PlayerController.get(), *player, landing->position());
+  if (CharacterController* cc = PlayerController.get()) cc->setEnabled(true);
+  // The arrow shows the way on from the landing.
+  if (player)
+    if (WenmoorPlayerController* w = player->get<WenmoorPlayerController>()) w->AllowIndicator();
 }
 
 void corki_animation::EndofRide() {
@@ -55,7 +52,7 @@ void WenmoorTeleporter::OnTriggerEnter(Collider& other) {
   if (!o.compareTag("Player")) return;
   const Object* to = Location.get();
   if (!to) return;
-  placeController(o.get<CharacterController>(), o, to->position());
+  placePlayer(o.get<CharacterController>(), o, to->position());
   playSound(TeleportSound);
 }
 
@@ -73,7 +70,7 @@ void SwitchController::OnTriggerExit(Collider& other) {
 
 void DoorController::DoorExecution() {
   Animator* a = animator.get();
-  const bool open = WenmoorPlayerController::Keys >= KeyRequired;
+  const bool open = wenmoorState(app()).Keys >= KeyRequired;
   if (a) a->setTrigger(open ? "open" : "key");
   playSound(DoorSound);
 }

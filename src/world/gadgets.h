@@ -12,7 +12,8 @@
 
 namespace gz {
 
-/// Seats the player on PlayerPoint and plays the ride ("start"); LandPlayer sets it down.
+/// Seats the player on PlayerPoint and plays the ride ("start"); LandPlayer sets it down. The
+/// player's capsule is off from the seating to the landing, so the ride alone moves it.
 class WenmoorCorki : public Component {
  public:
   Ref<Object> Player;

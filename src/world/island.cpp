@@ -5,9 +5,9 @@
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/render/procedural.h"
-#include "games/shooter/bullet.h"
-#include "games/shooter/fx.h"
-#include "games/shooter/gun.h"
+#include "shared/bullet.h"
+#include "shared/fx.h"
+#include "shared/gun.h"
 #include "world/sea.h"
 
 namespace gz {
@@ -50,6 +50,16 @@ void warmAssets(App& app, const Object& root) {
 
 }  // namespace
 
+WenmoorState& wenmoorState(App& app) {
+  return app.shared<WenmoorState>();
+}
+
+void placePlayer(CharacterController* cc, Object& body, const Vec3& p) {
+  if (cc) cc->setEnabled(false);
+  body.setPosition(p);
+  if (cc) cc->setEnabled(true);
+}
+
 void walkStep(CharacterController* cc, Object* lookCam, Object* camRotation, bool allowMove,
               bool gravity, float speed, float dt) {
   if (!lookCam) return;
@@ -66,6 +76,7 @@ void walkStep(CharacterController* cc, Object* lookCam, Object* camRotation, boo
 
 void WenmoorPlayerController::Awake() {
   InitializeVrCam();
+  wenmoorState(app());
 }
 
 const std::string& WenmoorPlayerController::chestKey() {
@@ -83,6 +94,7 @@ void WenmoorPlayerController::Start() {
   if (!Missions.empty() && app().prefs().getInt(chestKey()) == saved::kFlag)
     if (Object* chest = Missions.back().get())
       if (Animator* a = chest->get<Animator>()) a->setTrigger("opened");
+  reached_.assign(Missions.size(), 0);
   sound_ = GetSoundSetting();
   if (!sound_)
     if (AudioListener* l = Audio_Listener.get()) l->setEnabled(false);
@@ -93,7 +105,7 @@ void WenmoorPlayerController::updateIndicator() {
   const Object* target =
       Missions[size_t(std::clamp(MissionIndex, 0, int(Missions.size()) - 1))].get();
   Object* arrow = Indicator.get();
-  if (!target || !arrow) return;
+  if (!target || !arrow || allReached_) return;
   const float d = distance(object().position(), target->position());
   if (d > IndicatorGap)
     arrow->lookAt(target->position());
@@ -108,15 +120,42 @@ void WenmoorPlayerController::Update() {
 }
 
 void WenmoorPlayerController::AllowIndicator() {
-  setShownObj(Indicator.get(), true);
+  setShownObj(Indicator.get(), !allReached_);
+}
+
+bool WenmoorPlayerController::reached(int index) const {
+  return index >= 0 && size_t(index) < reached_.size() && reached_[size_t(index)];
+}
+
+void WenmoorPlayerController::moveOn() {
+  const int n = int(Missions.size());
+  if (n == 0 || !reached(MissionIndex)) return;
+  for (int k = 1; k <= n; ++k) {
+    const int next = (MissionIndex + k) % n;
+    if (!reached(next)) {
+      MissionIndex = next;
+      return;
+    }
+  }
+  allReached_ = true;
+}
+
+void WenmoorPlayerController::ReachMission(int index) {
+  if (index < 0 || size_t(index) >= reached_.size()) return;
+  reached_[size_t(index)] = 1;
+  moveOn();
+  AllowIndicator();
 }
 
 void WenmoorPlayerController::pickKey(Object& key) {
-  MissionIndex += 1;
-  if (MissionIndex >= int(Missions.size())) MissionIndex = 0;
+  // The arrow never leads back to a key already taken: a key picked out of turn leaves the
+  // current target alone, and the next target is the first one not yet reached.
+  for (size_t i = 0; i < Missions.size() && i < reached_.size(); ++i)
+    if (Missions[i].get() == &key) reached_[i] = 1;
+  moveOn();
   AllowIndicator();
   key.setActive(false);
-  Keys += 1;
+  wenmoorState(app()).Keys += 1;
   if (sound_)
     if (AudioSource* s = PickupSound.get()) s->play();
 }
@@ -125,7 +164,7 @@ void WenmoorPlayerController::openChest(Object& chest) {
   Prefs& prefs = app().prefs();
   const std::string& key = chestKey();
   if (prefs.getInt(key) == saved::kFlag) return;
-  if (GMC* gmc = Gmc.get()) gmc->AddGem(kChestGems);
+  if (GameMaster* gmc = Gmc.get()) gmc->AddGem(kChestGems);
   Animator* a = chest.get<Animator>();
   if (!a) a = chest.getInParent<Animator>();
   if (a) a->setTrigger("open");
@@ -160,8 +199,12 @@ void WenmoorPlayerShooter::Awake() {
 void WenmoorPlayerShooter::Start() {
   // Every bullet is made now, switched off, so that firing never instantiates.
   Bullets.reset(Bullet, kBulletPool);
-  Bullets.prewarm(app());
+  Bullets.prewarm(world());
   IsSound = GetSoundSetting();
+  recordStart();
+}
+
+void WenmoorPlayerShooter::recordStart() {
   StartPoint = object().position();
   StartRotation = object().eulerAnglesWorld();
 }
@@ -184,6 +227,12 @@ void WenmoorPlayerShooter::aim(bool hit, const Vec3& point) {
 }
 
 void WenmoorPlayerShooter::Update() {
+  // Again once every Start has run: the start point is where the gunner stands after being
+  // put on the ground, or a reset would drop it from where the scene file placed it.
+  if (!startSettled_) {
+    startSettled_ = true;
+    recordStart();
+  }
   timer += world().time().deltaTime;
   if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
   walkStep(characterController.get(), headOr(app(), LookCam), CamRotation.get(), AllowMove, Gravity,
@@ -195,12 +244,8 @@ void WenmoorPlayerShooter::fire() {
 }
 
 void WenmoorPlayerShooter::ResetGame() {
-  // Off while moved, so the capsule jumps to the start instead of sliding there.
-  CharacterController* cc = characterController.get();
-  if (cc) cc->setEnabled(false);
-  object().setPosition(StartPoint);
   object().setEulerAngles(StartRotation);
-  if (cc) cc->setEnabled(true);
+  placePlayer(characterController.get(), object(), StartPoint);
   Speed = 0;
 }
 
@@ -208,6 +253,7 @@ void WenmoorPlayerShooter::ResetGame() {
 
 void WenmoorGameController::Awake() {
   GMC::Awake();
+  wenmoorState(app());  // made with the scene, not at the first key or rocket stop
   warmAssets(app(), object());
 }
 

@@ -18,10 +18,23 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "framework/gmc.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/plc.h"
 
 namespace gz {
+
+/// What the island world keeps for as long as its app lives, shared by every island scene the
+/// app opens: the keys the walker has collected (doors compare them with their requirement) and
+/// the rockets' stop. Made with the first island scene; a new app starts from nothing.
+struct WenmoorState {
+  int Keys = 0;
+  bool ForceStop = false;  ///< while true every rocket switches itself off
+};
+/// The app's island state (made now if missing: call it at load, not in play).
+WenmoorState& wenmoorState(App& app);
+
+/// Moves a player's capsule to p: off while moved, so it jumps there instead of sweeping.
+void placePlayer(CharacterController* cc, Object& body, const Vec3& p);
 
 /// One frame of walking: body to the head's heading, then a move along the head's forward
 /// axis (when allowed) plus a constant fall (when gravity is on).
@@ -33,8 +46,6 @@ void walkStep(CharacterController* cc, Object* lookCam, Object* camRotation, boo
 class WenmoorPlayerController : public PLC {
  public:
   static constexpr int kChestGems = 50;
-  /// Keys collected in this process; never reset, so doors remember them across visits.
-  static inline int Keys = 0;
 
   bool AllowMove = false;
   Ref<CharacterController> characterController;
@@ -54,20 +65,30 @@ class WenmoorPlayerController : public PLC {
   void Start() override;
   void Update() override;
   void OnTriggerEnter(Collider& other) override;
-  /// Shows the indicator again (the boat calls it when the player steps ashore).
+  /// Shows the indicator again (the boat and the ride call it when they set the player down),
+  /// unless every mission target has been reached.
   void AllowIndicator();
+  /// Mission target index counts as reached (a ride taken from it, say): when it is the current
+  /// one, the indicator moves on to the next target not yet reached.
+  void ReachMission(int index);
   /// Today's chest key, in the platform's short date format.
   const std::string& chestKey();
 
   GZ_REFLECT(WenmoorPlayerController, PLC, AllowMove, characterController, Gravity, Speed,
              IndicatorGap, LookCam, CamRotation, Indicator, Missions, Audio_Listener, MissionIndex,
-             PickupSound, ChestSound, AllowIndicator)
+             PickupSound, ChestSound, AllowIndicator, ReachMission)
 
  private:
   void updateIndicator();
+  bool reached(int index) const;
+  /// From a reached current target on to the next one not reached, wrapping round; with none
+  /// left the indicator hides for good.
+  void moveOn();
   void pickKey(Object& key);
   void openChest(Object& chest);
   bool sound_ = true;
+  std::vector<char> reached_;  ///< per entry of Missions: picked or ridden from
+  bool allReached_ = false;
   std::string chestKey_;
   Date chestDay_;
 };
@@ -118,6 +139,8 @@ class WenmoorPlayerShooter : public PLC {
  private:
   void aim(bool hit, const Vec3& point);
   void fire();
+  void recordStart();
+  bool startSettled_ = false;
 };
 
 /// The island's scene controller: the countdown from 5 at once, then the players may walk.

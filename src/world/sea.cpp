@@ -37,7 +37,7 @@ void WenmoorBoat::Boat() {
     if (UpdateSpeed != 0 && w) w->Speed = UpdateSpeed;
     if (CancelUI)
       if (BoxCollider* c = UiPointer.get()) c->setEnabled(false);
-    WenmoorRocket::ForceStop = false;
+    wenmoorState(app()).ForceStop = false;
   } else {
     OnBoat = false;
     object().setParent(BoatKeeper.get());
@@ -48,8 +48,21 @@ void WenmoorBoat::Boat() {
     if (UpdateSpeed != 0 && w) w->Speed = SaveSpeed;
     if (CancelUI)
       if (BoxCollider* c = UiPointer.get()) c->setEnabled(true);
-    if (w) w->AllowIndicator();
+    if (w) {
+      // Off the water: without the boat's floor a walker left at sea would sink to the bed.
+      if (const Object* ashore = AshorePoint.get())
+        placePlayer(w->characterController.get(), w->object(), ashore->position());
+      w->AllowIndicator();
+    }
   }
+}
+
+void WenmoorBoat::Board() {
+  if (!OnBoat) Boat();
+}
+
+void WenmoorBoat::GoAshore() {
+  if (OnBoat) Boat();
 }
 
 void WenmoorBoat::DeclareWar(bool war) {
@@ -109,7 +122,7 @@ Vec3 WenmoorRocket::arcPoint(const Vec3& p, const Vec3& t) {
 }
 
 void WenmoorRocket::NonStop(bool status) {
-  ForceStop = status;
+  wenmoorState(app()).ForceStop = status;
 }
 
 MeshRenderer* WenmoorRocket::body() const {
@@ -117,7 +130,7 @@ MeshRenderer* WenmoorRocket::body() const {
 }
 
 void WenmoorRocket::Update() {
-  if (ForceStop) {
+  if (wenmoorState(app()).ForceStop) {
     object().setActive(false);
     return;
   }

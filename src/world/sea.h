@@ -18,8 +18,9 @@ class WenmoorPlayerController;
 
 /// The player's boat. Boat() toggles boarding: aboard, the boat rides under _Parent and the
 /// walker may get another speed, lose gravity and the gaze pointer; ashore it goes back to its
-/// start pose under BoatKeeper. While Fire is on, every visible enemy rocket within
-/// FireDistance draws its own interceptor.
+/// start pose under BoatKeeper and the walker steps out at AshorePoint. Board() and GoAshore()
+/// only ever go one way, for triggers that may fire again. While Fire is on, every visible
+/// enemy rocket within FireDistance draws its own interceptor.
 class WenmoorBoat : public Component {
  public:
   Ref<Object> Player;  ///< the walker
@@ -41,18 +42,24 @@ class WenmoorBoat : public Component {
   Vec3 StartRotation{0};
   bool OnBoat = false;
   float SaveSpeed = 10;
+  /// Optional: where the walker stands after leaving the boat (else it stays where it is).
+  Ref<Object> AshorePoint;
 
   void Start() override;
   void Update() override;
   /// The boarding toggle.
   void Boat();
+  /// Boards unless aboard already.
+  void Board();
+  /// Leaves the boat, back at the mooring, unless ashore already.
+  void GoAshore();
   /// Self-defence on or off.
   void DeclareWar(bool war);
 
   GZ_REFLECT(WenmoorBoat, Component, Player, _Parent, BoatKeeper, _Position, _Rotation, Boundary,
              CancelGravity, CancelUI, UiPointer, UpdateSpeed, Fire, FireDistance, EnemyRockets,
-             MyRockets, RocketPoint, StartPosition, StartRotation, OnBoat, SaveSpeed, Boat,
-             DeclareWar)
+             MyRockets, RocketPoint, StartPosition, StartRotation, OnBoat, SaveSpeed, AshorePoint,
+             Boat, Board, GoAshore, DeclareWar)
 
  private:
   WenmoorPlayerController* walker() const;
@@ -94,8 +101,6 @@ class WenmoorRocket : public Component {
  public:
   static constexpr float kArrive = 0.5f;      ///< distance to the target that counts as arrival
   static constexpr float kExplosionTime = 1;  ///< seconds from the explosion to put-away
-  /// While true every rocket switches itself off.
-  static inline bool ForceStop = false;
 
   Ref<WenmoorBoat> Boat;
   Ref<WenmoorEnemyBoat> EnemyBoat;  ///< may be empty
@@ -110,7 +115,7 @@ class WenmoorRocket : public Component {
   void Update() override;
   void Explode();
   void Finish();
-  /// Sets the class-wide ForceStop.
+  /// Sets the app's rocket stop (WenmoorState::ForceStop).
   void NonStop(bool status);
 
   /// The point a rocket at p aims at for a target at t.

@@ -217,5 +217,51 @@ TEST_F(AudioTest, ClipsAreMadeOncePerProcessAndAChangedFileIsReadAgain) {
   EXPECT_NEAR(first->length(), 0.1f, 0.001f);
 }
 
+// Real Vorbis files decode; damaged ones (fuzzer findings that crashed the decoder's cleanup after
+// a failed setup) and WAV files of absurd rate or length are refused by name, and the clip
+// handed in stays as it was.
+TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
+  TempDir dir;
+  const std::string data = std::string(GAZEHUB_TEST_DATA) + "/audio/";
+  dir.write("audio/slow.wav", wav(1, 1, std::vector<int16_t>(400, 1000)));
+  dir.write("audio/long.wav", wav(8000, 1, std::vector<int16_t>(8000 * 301, 0)));
+  // Cut short: its data chunk claims 2 GB (once allocated before reading) and holds 0.1 s.
+  std::string cut = wav(8000, 1, std::vector<int16_t>(800, 16000));
+  cut.replace(40, 4, "\xf0\xff\xff\x7f");
+  dir.write("audio/cut.wav", cut);
+  struct Case {
+    std::string path;
+    float seconds;      // when it decodes
+    const char* error;  // when it does not
+  } cases[] = {
+      {data + "tone.ogg", 0.25f, nullptr},   // 22050 Hz mono, 440 Hz at half scale
+      {data + "stereo.ogg", 0.5f, nullptr},  // 44100 Hz, 440 Hz left and 660 Hz right
+      {data + "bad_comments.ogg", 0, "not a readable Vorbis stream"},
+      {data + "bad_setup.ogg", 0, "not a readable Vorbis stream"},
+      {dir.file("audio/cut.wav"), 0.1f, nullptr},
+      {dir.file("audio/slow.wav"), 0, "has a sample rate of 1 Hz"},
+      {dir.file("audio/long.wav"), 0, "is longer than 300 seconds"},
+  };
+  for (const Case& c : cases) {
+    AudioClip clip;
+    clip.samples = {0.25f};
+    std::string e;
+    const bool ok = decodeAudioFile(c.path, clip, e);
+    if (!c.error) {
+      ASSERT_TRUE(ok) << c.path << ": " << e;
+      EXPECT_NEAR(clip.length(), c.seconds, 0.03f) << c.path;
+      float peak = 0;
+      for (float v : clip.samples) peak = std::max(peak, std::fabs(v));
+      EXPECT_GT(peak, 0.3f) << c.path;
+      EXPECT_LT(peak, 0.6f) << c.path;  // the tones and the cut file are at half scale
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.path;
+    EXPECT_NE(e.find(c.error), std::string::npos) << e;
+    EXPECT_NE(e.find(c.path), std::string::npos) << e;
+    EXPECT_EQ(clip.samples, std::vector<float>{0.25f});
+  }
+}
+
 }  // namespace
 }  // namespace gz::test

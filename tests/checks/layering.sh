@@ -8,12 +8,12 @@
 #   engine/compose.h, the composition root, only to app.cpp).
 set -u
 cd "$(dirname "$0")/../.."
-gameplay="src/hub src/framework src/vr src/games src/world src/diagnostics src/sample src/gameplay"
+gameplay="src/shared src/hub src/framework src/vr src/games src/world src/diagnostics src/sample src/gameplay"
 pattern='#include *[<"](bullet/|btBullet|Bullet|LinearMath/|BulletCollision/|BulletDynamics/|recastnavigation/|Detour|Recast|sqlite3|SDL|GL/|GLES|EGL/|epoxy/|nlohmann/|stb/|stb_|app/)'
 # shellcheck disable=SC2086
 hits=$(grep -rnE "$pattern" $gameplay 2>/dev/null)
 leaks=$(grep -rnE "$pattern" --include='*.h' src/engine 2>/dev/null | grep -v -e 'src/engine/scene/scene_node.h' -e 'src/engine/nav/nav_world_impl.h' -e 'src/engine/physics/bullet_internal.h')
-upward=$(grep -rnE '#include *"(hub|framework|vr|games|world|diagnostics|sample|gameplay|app)/' src/engine 2>/dev/null)
+upward=$(grep -rnE '#include *"(shared|hub|framework|vr|games|world|diagnostics|sample|gameplay|app)/' src/engine 2>/dev/null)
 composed=$(grep -rn '#include *"engine/compose.h"' src | grep -vE '^src/engine/(app|compose)\.cpp:')
 
 # Layer of each engine module; a module may include modules of a lower layer only. Modules

@@ -26,13 +26,14 @@ TEST_F(PoolTest, FillsThenReusesTheOldestFirst) {
   Object* gun = app->world().find("Gun");
   ObjectPool pool("Shot", 3, gun);
   std::vector<Object*> made;
-  for (int i = 0; i < 3; ++i) made.push_back(pool.take(*app, Vec3(float(i), 0, 0), identityQuat()));
+  for (int i = 0; i < 3; ++i)
+    made.push_back(pool.take(app->world(), Vec3(float(i), 0, 0), identityQuat()));
   EXPECT_EQ(gun->childCount(), 3u);
   // Full: the next takes come back in the order they were made, whatever their state.
   made[1]->setActive(false);
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < 3; ++i) {
-      Object* o = pool.take(*app, Vec3(9, 0, 0), identityQuat());
+      Object* o = pool.take(app->world(), Vec3(9, 0, 0), identityQuat());
       EXPECT_EQ(o, made[i]);
       EXPECT_TRUE(o->activeSelf());
       EXPECT_NEAR(o->position().x, 9, 1e-6f);
@@ -42,26 +43,26 @@ TEST_F(PoolTest, FillsThenReusesTheOldestFirst) {
 
 TEST_F(PoolTest, RemakesADestroyedObjectAndReportsABadTemplate) {
   ObjectPool pool("Shot", 2);
-  Object* a = pool.take(*app, Vec3(0), identityQuat());
-  pool.take(*app, Vec3(0), identityQuat());
+  Object* a = pool.take(app->world(), Vec3(0), identityQuat());
+  pool.take(app->world(), Vec3(0), identityQuat());
   app->world().destroy(a);
   app->frame(1.0f / 60);
-  Object* again = pool.take(*app, Vec3(0), identityQuat());
+  Object* again = pool.take(app->world(), Vec3(0), identityQuat());
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(pool.at(0), again);
 
   ObjectPool broken("NoSuchTemplate", 2);
-  EXPECT_EQ(broken.take(*app, Vec3(0), identityQuat()), nullptr);
+  EXPECT_EQ(broken.take(app->world(), Vec3(0), identityQuat()), nullptr);
   EXPECT_TRUE(test::logged(*app, "NoSuchTemplate"));
 }
 
 TEST_F(PoolTest, PrewarmMakesEverythingUpFrontAndInactive) {
   ObjectPool pool("Shot", 4);
   const size_t before = objectCount();
-  pool.prewarm(*app);
+  pool.prewarm(app->world());
   EXPECT_EQ(objectCount(), before + 4);
   for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(pool.at(i)->activeSelf());
-  EXPECT_EQ(pool.take(*app, Vec3(0), identityQuat()), pool.at(0));
+  EXPECT_EQ(pool.take(app->world(), Vec3(0), identityQuat()), pool.at(0));
   EXPECT_EQ(objectCount(), before + 4);
 }
 

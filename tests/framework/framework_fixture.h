@@ -10,7 +10,7 @@
 #include "app/boot.h"
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 #include "support/assets.h"
 #include "support/temp_dir.h"
 

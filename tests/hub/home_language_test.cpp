@@ -172,6 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.txt:24: expected a text number from 4 up to 99999, found \"@2\""},
         TableCase{"NumberTooLarge", fonts() + entry(0) + entry(100000),
                   "expected a text number from 1 up to 99999, found \"@100000\""},
+        // an unused number costs a whole entry: one short line once added 81 MB
+        TableCase{"GapTooLarge", fonts() + entry(0) + entry(99999),
+                  "t.txt:16: \"@99999\" leaves more than 8192 text numbers unused"},
+        TableCase{"GapsAddUp", fonts() + entry(0) + entry(5000) + entry(9000),
+                  "t.txt:24: \"@9000\" leaves more than 8192"},
         TableCase{"UnknownLanguage", fonts() + entry(0) + "pt: olá\n",
                   "t.txt:16: unknown language \"pt\""},
         TableCase{"TwiceOneLanguage", fonts() + entry(0) + "en: again\n", "second en line"},

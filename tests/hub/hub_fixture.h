@@ -13,9 +13,9 @@
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
 #include "hub/home_settings.h"
+#include "shared/all_master.h"
 #include "support/assets.h"
 #include "support/temp_dir.h"
 

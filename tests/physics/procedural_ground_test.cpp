@@ -97,6 +97,26 @@ TEST_F(ProceduralGround, UnreadableHeightmapIsAnErrorNamingIt) {
   EXPECT_TRUE(logged("heightmap \"nowhere/heights.png\""));
 }
 
+TEST_F(ProceduralGround, TerrainPastItsBoundsIsAnErrorAndAFlatPatch) {
+  // Columns follow segments; rows follow the depth, so a deep narrow terrain asked for
+  // millions of them. A heightmap says its size in its header: refused before decoding.
+  ProceduralParams deep = terrain();
+  deep.size = Vec3(1, 4, 100000);
+  ProceduralParams huge = terrain(std::string(GAZEHUB_TEST_DATA) + "/render/huge_heights.png");
+  struct Case {
+    ProceduralParams params;
+    const char* error;
+  } cases[] = {{deep, "needs more than 513 rows"}, {huge, "16000x16000 pixels, past the 2048"}};
+  for (const Case& c : cases) {
+    HeightGrid g;
+    std::string e;
+    const MeshData m = buildProcedural(c.params, "", &g, e);
+    EXPECT_NE(e.find(c.error), std::string::npos) << e;
+    EXPECT_LE(size_t(g.columns) * size_t(g.rows), size_t(513 * 513));
+    EXPECT_LE(m.vertices.size(), size_t(6 * 512 * 512));
+  }
+}
+
 TEST_F(ProceduralGround, TorusColliderHasAHoleToFlyThrough) {
   ProceduralParams p;
   p.shape = ProceduralParams::Shape::Torus;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "engine/prefs/prefs.h"
 #include "engine/services/services.h"
@@ -97,10 +98,11 @@ TEST_F(PrefsSaveFailureTest, IntsThatDoNotFitSaturate) {
   EXPECT_EQ(p.all()[0].i, std::numeric_limits<int32_t>::max());
 }
 
-// Runs check in a child process that cannot write dir (as "nobody" when the tests run as root,
+// Runs check in a child process for which dir has mode (as "nobody" when the tests run as root,
 // since root writes anywhere); returns what the child reported, empty when all held.
-std::string inReadOnlyDir(const std::string& dir, const std::function<std::string()>& check) {
-  if (chmod(dir.c_str(), 0555) != 0) return "chmod failed";
+std::string inPlace(const std::string& dir, mode_t mode,
+                    const std::function<std::string()>& check) {
+  if (chmod(dir.c_str(), mode) != 0) return "chmod failed";
   int out[2];
   if (pipe(out) != 0) return "pipe failed";
   const pid_t pid = fork();
@@ -134,7 +136,7 @@ TEST_F(PrefsSaveFailureTest, StoreInReadOnlyDirectoryKeepsItsSavedValues) {
   chmod(path_.c_str(), 0644);
   const std::string before = readFile(path_);
   const std::string path = path_;
-  const std::string problems = inReadOnlyDir(dir_, [&] {
+  const std::string problems = inPlace(dir_, 0555, [&] {
     std::string bad;
     Log log;
     log.setQuiet(true);
@@ -156,6 +158,72 @@ TEST_F(PrefsSaveFailureTest, StoreInReadOnlyDirectoryKeepsItsSavedValues) {
   Prefs p;
   ASSERT_TRUE(p.open(path_));
   EXPECT_EQ(p.getInt("G_2_GMS"), 420);
+}
+
+// A crash leaves committed values in the WAL (a hot WAL); the store is then opened where it
+// cannot be written. It must read those values, refuse writes and leave every file as it was,
+// exactly as a clean store in the same place does.
+TEST_F(PrefsSaveFailureTest, HotWalWhereNothingCanBeWrittenOpensReadOnly) {
+  const struct {
+    const char* name;
+    mode_t fileMode, dirMode;
+  } cases[] = {
+      {"read-only files", 0444, 0777}, {"read-only directory", 0644, 0555}, {"both", 0444, 0555}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // the crash: flushed, then gone without closing
+      Prefs p;
+      if (!p.open(path_)) _exit(1);
+      p.setInt("G_2_GMS", 420 + 50);
+      p.flush();
+      p.setInt("G_2_GMS", 420 + 75);
+      p.setInt("day", 1);
+      p.flush();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fileExists(path_ + "-wal"));
+    ASSERT_GT(std::filesystem::file_size(path_ + "-wal"), 0u) << "the WAL is hot";
+    std::map<std::string, std::string> before;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      chmod((path_ + suffix).c_str(), c.fileMode);
+      before[suffix] = readFile(path_ + suffix);
+    }
+    const std::string path = path_;
+    const std::string problems = inPlace(dir_, c.dirMode, [&] {
+      std::string bad;
+      Log log;
+      log.setQuiet(true);
+      Prefs p;
+      if (p.open(path, &log)) bad += "opened for writing; ";
+      if (!p.readOnly()) bad += "not read-only; ";
+      if (p.isOpen()) bad += "a file is open; ";
+      if (p.getInt("G_2_GMS") != 420 + 75)
+        bad += "gems " + std::to_string(p.getInt("G_2_GMS")) + "; ";
+      if (p.getInt("day") != 1) bad += "the WAL's day key is missing; ";
+      p.setInt("G_2_GMS", 420 + 100);
+      if (p.flush()) bad += "a flush reported saved; ";
+      p.close();
+      for (const std::string& l : log.lines())
+        if (l.find("saved again") != std::string::npos) bad += "log: " + l + "; ";
+      if (log.lines().empty() || log.lines()[0].find("for writing") == std::string::npos)
+        bad += "log: " + (log.lines().empty() ? std::string("none") : log.lines()[0]) + "; ";
+      return bad;
+    });
+    EXPECT_EQ(problems, "");
+    for (const auto& [suffix, bytes] : before)
+      EXPECT_TRUE(readFile(path_ + suffix) == bytes) << "changed: " << path_ << suffix;
+    for (const char* suffix : {"", "-wal", "-shm"}) chmod((path_ + suffix).c_str(), 0644);
+    Prefs p;
+    ASSERT_TRUE(p.open(path_));
+    EXPECT_EQ(p.getInt("G_2_GMS"), 420 + 75) << "the crash's flushed values are kept";
+  }
 }
 
 }  // namespace

@@ -114,6 +114,11 @@ TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
   const Case cases[] = {{"models/missing.gltf", "missing.gltf"},
                         {"models/not_json.gltf", "not_json.gltf"},
                         {"models/bad_index.gltf", "index 9"},
+                        // a count of 2^62 + 3 once wrapped the bounds check round
+                        {"models/huge_count.gltf", "no readable POSITION"},
+                        // each node lists the next twice: one triangle 2^24 times
+                        {"models/doubling_nodes.gltf", "more than 65536 node instances"},
+                        {"models/huge_texture.gltf", "16000x16000 pixels, past the 4096"},
                         {"models/checker.gltf#", "no node"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -15,9 +15,10 @@ struct RunResult {
 };
 
 /// Runs `gazehub <args>` through the shell; args must be quoted by the caller where needed.
-inline RunResult runGazehub(const std::string& args) {
+/// A prefix (such as a command that changes the user) goes before the binary.
+inline RunResult runGazehub(const std::string& args, const std::string& prefix = "") {
   RunResult r;
-  const std::string cmd = std::string("'") + GAZEHUB_BINARY + "' " + args + " 2>&1";
+  const std::string cmd = prefix + " '" + GAZEHUB_BINARY + "' " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   std::array<char, 4096> buf;

@@ -246,14 +246,13 @@ TEST_F(Creatures, TheDoorAsksForKeysUntilEnoughAreHeld) {
       d.KeyRequired = 3;
     });
     frames(1);
-    WenmoorPlayerController::Keys = c.keys;
+    wenmoorState(*app).Keys = c.keys;
     door->DoorExecution();
     frames(1);
     EXPECT_EQ(door->animator->state, c.state);
     world().destroy(&door->object());
     frames(1);
   }
-  WenmoorPlayerController::Keys = 0;
 }
 
 TEST_F(Creatures, ASwitchSinksWhileAPlayerStandsOnItAndRaisesOnPressed) {

@@ -5,9 +5,9 @@
 
 #include "engine/input/tap.h"
 #include "framework/framework_fixture.h"
-#include "games/shooter/fx.h"
 #include "hub/home_controller.h"
 #include "hub/hub_fixture.h"
+#include "shared/fx.h"
 #include "support/assets.h"
 #include "support/run_binary.h"
 #include "vr/gaze.h"

@@ -1,6 +1,6 @@
 // The gunner, from its real template: the gaze ray three times a second, automatic fire at the
 // rate of fire from a pool of 25 bullets, the gun noise only with sound on, and the reset.
-#include "games/shooter/bullet.h"
+#include "shared/bullet.h"
 #include "world/island_fixture.h"
 
 namespace gz::test {

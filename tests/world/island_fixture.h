@@ -28,10 +28,6 @@ namespace gz::test {
 class IslandApp : public ::testing::Test {
  protected:
   void SetUp() override { boot(); }
-  void TearDown() override {
-    WenmoorRocket::ForceStop = false;
-    WenmoorPlayerController::Keys = 0;
-  }
   void boot(Date today = Date{2026, 5, 14}) {
     app.reset();
     AppOptions o = dir.appOptionsWithShippedAssets();

@@ -1,8 +1,8 @@
 // The shipped islands, played as a person would: the hub's island entry loads the island as a
 // stereo scene, a scripted walk looks at the first mission target until the walker gets there,
 // and the headset's close button brings back the hub in portrait. And each island's demo.
-#include "hub/all_master.h"
 #include "hub/home_controller.h"
+#include "shared/all_master.h"
 #include "world/island_fixture.h"
 
 namespace gz::test {
@@ -109,8 +109,7 @@ TEST_F(IslandDemo, Wenmoor1PicksTheKeysAndTheChestThenGoesHome) {
   const std::string chest = saved::chestKey(Date{2026, 5, 14});
   int keysAtChest = -1;
   play(demo("Wenmoor1"), 45.5, [&] {
-    if (keysAtChest < 0 && storedInt(chest) == saved::kFlag)
-      keysAtChest = WenmoorPlayerController::Keys;
+    if (keysAtChest < 0 && storedInt(chest) == saved::kFlag) keysAtChest = wenmoorState(*app).Keys;
   });
   EXPECT_EQ(keysAtChest, 3) << "three keys, then the chest";
   EXPECT_EQ(storedInt(saved::GEMS), saved::kGemOffset + 50);

@@ -92,7 +92,7 @@ TEST_F(Sea, BoardingMovesTheBoatUnderTheParentAndLeavingPutsEverythingBack) {
   frames(1);
   boat->object().setPosition(Vec3(3, 0, 2));  // moored here from now on
   boat->Start();
-  WenmoorRocket::ForceStop = true;
+  wenmoorState(*app).ForceStop = true;
   boat->Boat();
   EXPECT_TRUE(boat->OnBoat);
   EXPECT_EQ(boat->object().parent(), mount);
@@ -101,7 +101,7 @@ TEST_F(Sea, BoardingMovesTheBoatUnderTheParentAndLeavingPutsEverythingBack) {
   EXPECT_FALSE(walker->Gravity);
   EXPECT_FLOAT_EQ(walker->Speed, 9);
   EXPECT_FALSE(pointer->enabled());
-  EXPECT_FALSE(WenmoorRocket::ForceStop) << "boarding lifts the stop";
+  EXPECT_FALSE(wenmoorState(*app).ForceStop) << "boarding lifts the stop";
 
   player->setPosition(Vec3(20, 1, 20));
   walker->Indicator->setActive(false);
@@ -237,7 +237,7 @@ TEST_F(Sea, ForceStopSwitchesFlyingRocketsOff) {
   frames(1);
   EXPECT_FALSE(enemyRockets[1]->object().activeSelf());
   enemyRockets[0]->NonStop(false);
-  EXPECT_FALSE(WenmoorRocket::ForceStop);
+  EXPECT_FALSE(wenmoorState(*app).ForceStop);
 }
 
 TEST_F(Sea, TheWarTriggerSeesOnlyThePlayerAboard) {

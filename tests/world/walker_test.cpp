@@ -1,5 +1,6 @@
 // The walker: walking where the head looks once the countdown has ended, the mission
 // indicator and its key chain, the day's chest, and silence when sound is off.
+#include "world/gadgets.h"
 #include "world/island_fixture.h"
 
 namespace gz::test {
@@ -44,7 +45,7 @@ TEST_F(Walker, LookingStraightDownOnTheGroundStaysPut) {
   EXPECT_NEAR(player->position().y, from.y + 2, 1e-4f);
 }
 
-TEST_F(Walker, TheIndicatorHidesNearTheTargetAndTheLastKeySendsItBackToTheFirst) {
+TEST_F(Walker, TheIndicatorHidesNearTheTargetAndNeverLeadsBackToAKeyTaken) {
   frames(1);
   EXPECT_TRUE(indicator->activeSelf());
   EXPECT_GT(dot(indicator->forward(), Vec3(1, 0, 0)), 0.99f) << "points at the first key";
@@ -52,27 +53,57 @@ TEST_F(Walker, TheIndicatorHidesNearTheTargetAndTheLastKeySendsItBackToTheFirst)
   frames(1);
   EXPECT_FALSE(indicator->activeSelf()) << "within IndicatorGap";
 
-  touch(*keys[0]);
-  EXPECT_EQ(walker->MissionIndex, 1);
+  touch(*keys[1]);  // out of turn
+  EXPECT_EQ(walker->MissionIndex, 0) << "the current target is still to be taken";
   EXPECT_TRUE(indicator->activeSelf()) << "a pickup shows it again";
-  EXPECT_FALSE(keys[0]->object().activeSelf());
-  EXPECT_EQ(WenmoorPlayerController::Keys, 1);
-  touch(*keys[1]);
-  EXPECT_EQ(walker->MissionIndex, 2);
-  // A key tagged at the end of the chain wraps around.
-  keys[1]->object().setActive(true);
-  touch(*keys[1]);
-  EXPECT_EQ(walker->MissionIndex, 0) << "back to the first target";
-  EXPECT_EQ(WenmoorPlayerController::Keys, 3) << "keys only ever count up";
+  EXPECT_FALSE(keys[1]->object().activeSelf());
+  touch(*keys[0]);
+  EXPECT_EQ(walker->MissionIndex, 2) << "past the key taken out of turn, to the chest";
+  EXPECT_EQ(wenmoorState(*app).Keys, 2);
   player->setPosition(Vec3(0, 0.95f, 0));
   frames(1);
-  EXPECT_GT(dot(indicator->forward(),
-                normalizeSafe(keys[0]->object().position() - indicator->position())),
-            0.99f);
+  EXPECT_GT(dot(indicator->forward(), Vec3(0, 0, -1)), 0.99f) << "at the chest";
 
   indicator->setActive(false);
   walker->AllowIndicator();
   EXPECT_TRUE(indicator->activeSelf());
+}
+
+TEST_F(Walker, AChainEndingInAKeyWrapsToTheFirstTargetNotReachedThenTheArrowGoes) {
+  walker->Missions = {Ref<Object>(chestObj), Ref<Object>(&keys[0]->object()),
+                      Ref<Object>(&keys[1]->object())};
+  walker->MissionIndex = 1;
+  frames(1);
+  touch(*keys[0]);
+  EXPECT_EQ(walker->MissionIndex, 2);
+  touch(*keys[1]);
+  EXPECT_EQ(walker->MissionIndex, 0) << "back to the first target";
+  walker->ReachMission(0);
+  EXPECT_FALSE(indicator->activeSelf()) << "nothing left to point at";
+  walker->AllowIndicator();
+  frames(1);
+  EXPECT_FALSE(indicator->activeSelf());
+}
+
+TEST_F(Walker, KeysLastAsLongAsTheAppAndANewAppStartsWithNone) {
+  frames(1);
+  touch(*keys[0]);
+  touch(*keys[1]);
+  ASSERT_EQ(wenmoorState(*app).Keys, 2);
+  // Another island in the same app still counts them.
+  ASSERT_EQ(app->scenes().loadNow("Wenmoor6"), "");
+  frames(2);
+  EXPECT_EQ(wenmoorState(*app).Keys, 2);
+  // A fresh app (as the soak makes one per scene in one process) has picked nothing.
+  boot();
+  ASSERT_EQ(app->scenes().loadNow("Wenmoor6"), "");
+  frames(2);
+  EXPECT_EQ(wenmoorState(*app).Keys, 0);
+  auto* vault = at<DoorController>("Game/Vault");
+  ASSERT_NE(vault, nullptr);
+  vault->DoorExecution();
+  frames(1);
+  EXPECT_EQ(vault->animator->state, "Missing") << "a three-key door stays shut without keys";
 }
 
 TEST_F(Walker, TheChestPaysFiftyGemsOnceADay) {

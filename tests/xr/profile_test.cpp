@@ -46,6 +46,11 @@ TEST(HeadsetProfileFormat, BadInputNamesTheFault) {
     EXPECT_EQ(p, before);
   }
   const std::string good = profileToPayload(builtInProfiles()[0]);
+  HeadsetProfile latin1 = builtInProfiles()[0];
+  latin1.name =
+      "Vis\xe9"
+      "e";  // a Latin-1 byte, not UTF-8
+  const std::string notUtf8 = profileToPayload(latin1);
   struct PayloadCase {
     std::string payload;
     const char* error;
@@ -55,6 +60,8 @@ TEST(HeadsetProfileFormat, BadInputNamesTheFault) {
       {good.substr(0, good.size() - 8), "truncated"},
       {"CgR0ZXN0", "no screen-to-lens"},  // only a vendor text
       {"https://example.org/v?q=1", "no p= parameter"},
+      {notUtf8, "name is not UTF-8"},
+      {"https://example.org/v?p=" + notUtf8, "name is not UTF-8"},
   };
   for (const PayloadCase& c : payloads) {
     HeadsetProfile p;

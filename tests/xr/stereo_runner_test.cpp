@@ -61,6 +61,11 @@ TEST(StereoRunner, HeadsetImportRemembersAGoodPayloadAndRefusesABadOne) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.output.find("not base64url; the headset profile stays"), std::string::npos)
       << r.output;
+  p.name = "Caf\xe9";  // Latin-1, in a URL as a viewer's code carries it
+  r = runGazehub("headset import 'https://example.org/c?p=" + profileToPayload(p) + "'" + store);
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("name is not UTF-8 text; the headset profile stays"), std::string::npos)
+      << r.output;
   r = runGazehub("prefs dump" + store);
   EXPECT_NE(r.output.find("Tall"), std::string::npos) << r.output;
 }

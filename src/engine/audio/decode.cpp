@@ -1,19 +1,105 @@
 // Audio files into mono clips at the mixer's rate: WAV through SDL, Ogg Vorbis through
 // stb_vorbis (this is the one translation unit with its code).
 #include <SDL.h>
+#include <alloca.h>
+#include <assert.h>
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/audio/audio.h"
 
+namespace gz {
+namespace {
+
+// The Vorbis decoder's heap, one per file. After a failed setup the decoder's cleanup frees
+// pointers it never set and some twice, and it leaks on other failures; so its frees only
+// mark, and everything it took is released when the file is done. Its total is capped at
+// 16 MB and four times the file: a damaged header asks for any size.
+class VorbisHeap {
+ public:
+  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(16) << 20) + 4 * fileSize) {
+    current_ = this;
+  }
+  ~VorbisHeap() {
+    current_ = outer_;
+    for (auto& [p, n] : blocks_) std::free(p);
+  }
+  VorbisHeap(const VorbisHeap&) = delete;
+  VorbisHeap& operator=(const VorbisHeap&) = delete;
+
+  static void* allocate(size_t n) {
+    VorbisHeap* h = current_;
+    if (!h || n > h->cap_ - h->bytes_) return nullptr;
+    void* p = std::malloc(std::max<size_t>(n, 1));
+    if (!p) return nullptr;
+    h->blocks_.emplace(p, n);
+    h->bytes_ += n;
+    return p;
+  }
+  static void release(void*) {}  // at the end of the file
+  static void* reallocate(void* p, size_t n) {
+    void* q = allocate(n);
+    if (q && p && current_) {
+      const auto it = current_->blocks_.find(p);
+      if (it != current_->blocks_.end()) std::memcpy(q, p, std::min(n, it->second));
+    }
+    return q;
+  }
+
+ private:
+  static thread_local VorbisHeap* current_;
+  VorbisHeap* outer_;
+  std::unordered_map<void*, size_t> blocks_;
+  size_t cap_, bytes_ = 0;
+};
+thread_local VorbisHeap* VorbisHeap::current_ = nullptr;
+
+}  // namespace
+}  // namespace gz
+
+// The C headers the decoder includes are in already, so these reach only its own calls.
+#define malloc(n) gz::VorbisHeap::allocate(n)
+#define free(p) gz::VorbisHeap::release(p)
+#define realloc(p, n) gz::VorbisHeap::reallocate(p, n)
 #define STB_VORBIS_NO_STDIO
 #include <stb/stb_vorbis.h>
+#undef malloc
+#undef free
+#undef realloc
 
 namespace gz {
 
 namespace {
+
+// What a clip may be: rates sound files are made at, and a length that keeps a decoded clip
+// (mono floats at the mixer's rate, 53 MB at the most) and its decoding within bounds.
+constexpr int kMinRate = 8000, kMaxRate = 96000;
+constexpr double kMaxSeconds = 300;
+
+bool checkRateAndLength(const std::string& kind, const std::string& path, int rate, double frames,
+                        std::string& error) {
+  if (rate < kMinRate || rate > kMaxRate) {
+    error = "the " + kind + " file " + path + " has a sample rate of " + std::to_string(rate) +
+            " Hz; clips are " + std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) +
+            " Hz";
+    return false;
+  }
+  if (frames / rate > kMaxSeconds) {
+    error = "the " + kind + " file " + path + " is longer than " +
+            std::to_string(int(kMaxSeconds)) + " seconds";
+    return false;
+  }
+  return true;
+}
 
 // Interleaved float samples of any rate and channel count to mono at the mixer's rate.
 void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& out) {
@@ -32,12 +118,51 @@ void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& o
   }
 }
 
+bool readWhole(const std::string& path, std::string& data) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  data = ss.str();
+  return data.size() <= size_t(INT_MAX);
+}
+
+/// Cuts every RIFF chunk size down to the bytes the file holds: SDL allocates what a chunk
+/// claims before it reads, so a 300-byte file claiming 2 GB of samples would cost 2 GB. A cut
+/// file still reads as far as it goes.
+void clampRiffChunks(std::string& d) {
+  auto at = [&](size_t i) { return reinterpret_cast<unsigned char*>(d.data()) + i; };
+  auto u32At = [&](size_t i) {
+    return uint32_t(*at(i)) | uint32_t(*at(i + 1)) << 8 | uint32_t(*at(i + 2)) << 16 |
+           uint32_t(*at(i + 3)) << 24;
+  };
+  auto put = [&](size_t i, uint32_t v) {
+    for (int b = 0; b < 4; ++b) *at(i + size_t(b)) = uint8_t(v >> (8 * b));
+  };
+  if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0) return;
+  if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
+  for (size_t i = 12; i + 8 <= d.size();) {
+    const size_t room = d.size() - (i + 8);
+    if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
+    i += 8 + u32At(i + 4) + (u32At(i + 4) & 1);
+  }
+}
+
 bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
+  std::string data;
+  if (!readWhole(path, data)) return error = "cannot read the WAV file " + path, false;
+  clampRiffChunks(data);
   SDL_AudioSpec wav;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &wav, &buf, &len)) {
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(data.data(), int(data.size())), 1, &wav, &buf, &len)) {
     error = std::string("cannot read the WAV file ") + path + ": " + SDL_GetError();
+    return false;
+  }
+  const size_t frameBytes =
+      size_t(SDL_AUDIO_BITSIZE(wav.format) / 8) * std::max<size_t>(wav.channels, 1);
+  if (!checkRateAndLength("WAV", path, wav.freq, double(len) / double(frameBytes), error)) {
+    SDL_FreeWAV(buf);
     return false;
   }
   SDL_AudioCVT cvt;
@@ -63,24 +188,76 @@ bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
   return true;
 }
 
-bool decodeOgg(const std::string& path, AudioClip& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return error = "cannot read the Ogg file " + path, false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  const std::string data = ss.str();
-  int channels = 0, rate = 0;
-  short* pcm = nullptr;
-  const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(data.data()),
-                                              int(data.size()), &channels, &rate, &pcm);
-  if (frames <= 0 || channels <= 0 || rate <= 0) {
-    if (pcm) std::free(pcm);
-    return error = "the Ogg file " + path + " is not a readable Vorbis stream", false;
+/// False when the Vorbis comment header (the packet that starts the second page) claims more
+/// comments than it has bytes for. The decoder reads past its cleanup's reach then: when it
+/// cannot allocate their list, it walks the missing list as it cleans up. Anything this does not
+/// recognise is left to the decoder.
+bool commentCountFits(const unsigned char* d, size_t n) {
+  auto u32 = [](const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+  };
+  // The first page holds the 30-byte identification header alone, as the decoder reads it.
+  if (n < 28 || std::memcmp(d, "OggS", 4) != 0) return true;
+  size_t pos = 27 + size_t(d[26]);
+  if (d[26] == 0 || pos > n || d[27] != 30) return true;
+  pos += 30;
+  std::string packet;  // the comment header, joined across pages
+  bool ended = false;
+  while (!ended && pos + 27 <= n && std::memcmp(d + pos, "OggS", 4) == 0) {
+    const size_t segments = d[pos + 26];
+    size_t body = pos + 27 + segments;
+    if (body > n) break;
+    for (size_t i = 0; i < segments && !ended; ++i) {
+      const size_t len = d[pos + 27 + i];
+      packet.append(reinterpret_cast<const char*>(d + body), std::min(len, n - body));
+      ended = len < 255 || body + len >= n;  // a cut file ends the packet where it ends
+      body = std::min(body + len, n);
+    }
+    pos = body;
   }
-  std::vector<float> fl(size_t(frames) * size_t(channels));
-  for (size_t i = 0; i < fl.size(); ++i) fl[i] = float(pcm[i]) / 32768.0f;
-  std::free(pcm);
-  toMono(fl.data(), size_t(frames), channels, rate, out);
+  const auto* p = reinterpret_cast<const unsigned char*>(packet.data());
+  if (packet.size() < 7 + 4 || p[0] != 3) return true;
+  const size_t vendor = u32(p + 7);
+  if (vendor > packet.size() - 11) return true;  // the decoder fails before the comments
+  const size_t at = 11 + vendor;
+  if (packet.size() - at < 4) return true;
+  const uint32_t comments = u32(p + at);
+  return comments > uint32_t(INT_MAX) || comments <= (packet.size() - at - 4) / 4;
+}
+
+bool decodeOgg(const std::string& path, AudioClip& out, std::string& error) {
+  std::string data;
+  if (!readWhole(path, data)) return error = "cannot read the Ogg file " + path, false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (!commentCountFits(bytes, data.size()))
+    return error = "the Ogg file " + path + " is not a readable Vorbis stream (its comment " +
+                   "header lists more comments than it holds)",
+           false;
+  VorbisHeap heap(data.size());
+  int code = 0;
+  stb_vorbis* v = stb_vorbis_open_memory(bytes, int(data.size()), &code, nullptr);
+  if (!v) return error = "the Ogg file " + path + " is not a readable Vorbis stream", false;
+  const stb_vorbis_info info = stb_vorbis_get_info(v);
+  const int rate = int(info.sample_rate);
+  std::vector<float> mono;  // at the file's rate, channels averaged as they come
+  bool ok = info.channels > 0 && checkRateAndLength("Ogg", path, rate, 0, error);
+  while (ok) {
+    int channels = 0;
+    float** frame = nullptr;
+    const int n = stb_vorbis_get_frame_float(v, &channels, &frame);
+    if (n <= 0 || channels <= 0) break;
+    if (!(ok = checkRateAndLength("Ogg", path, rate, double(mono.size() + size_t(n)), error)))
+      break;
+    for (int i = 0; i < n; ++i) {
+      float sum = 0;
+      for (int c = 0; c < channels; ++c) sum += frame[c][i];
+      mono.push_back(sum / float(channels));
+    }
+  }
+  stb_vorbis_close(v);
+  if (!ok) return false;
+  if (mono.empty()) return error = "the Ogg file " + path + " holds no samples", false;
+  toMono(mono.data(), mono.size(), 1, rate, out);
   return true;
 }
 

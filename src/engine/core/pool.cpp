@@ -1,6 +1,5 @@
 #include "engine/core/pool.h"
 
-#include "engine/app.h"
 #include "engine/core/assert.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -20,15 +19,15 @@ void ObjectPool::reset(std::string templateName, size_t capacity, Object* parent
   next_ = 0;
 }
 
-Object* ObjectPool::make(App& app) {
-  return app.world().instantiate(template_, parent_.get());
+Object* ObjectPool::make(World& world) {
+  return world.instantiate(template_, parent_.get());
 }
 
-Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {
+Object* ObjectPool::take(World& world, const Vec3& position, const Quat& rotation) {
   if (capacity_ == 0) return nullptr;
   Object* o = nullptr;
   if (items_.size() < capacity_) {
-    o = make(app);
+    o = make(world);
     if (!o) return nullptr;
     items_.emplace_back(o);
   } else {
@@ -37,7 +36,7 @@ Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {
     next_ = (next_ + 1) % capacity_;
     o = slot.get();
     if (!o) {  // destroyed by someone else: its slot gets a fresh copy
-      o = make(app);
+      o = make(world);
       if (!o) return nullptr;
       slot = o;
     }
@@ -50,9 +49,9 @@ Object* ObjectPool::take(App& app, const Vec3& position, const Quat& rotation) {
   return o;
 }
 
-void ObjectPool::prewarm(App& app) {
+void ObjectPool::prewarm(World& world) {
   while (items_.size() < capacity_) {
-    Object* o = make(app);
+    Object* o = make(world);
     if (!o) return;
     o->setActive(false);
     items_.emplace_back(o);

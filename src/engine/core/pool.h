@@ -13,8 +13,8 @@
 
 namespace gz {
 
-class App;
 class Object;
+class World;
 
 class ObjectPool {
  public:
@@ -28,10 +28,10 @@ class ObjectPool {
   /// The next object, placed at position and rotation and switched on: a new copy while the
   /// pool is filling, else the oldest one. An object destroyed meanwhile is made again.
   /// Null (and a logged error) when the template cannot be made.
-  Object* take(App& app, const Vec3& position, const Quat& rotation);
+  Object* take(World& world, const Vec3& position, const Quat& rotation);
 
   /// Fills the pool at once (inactive copies), so that play never instantiates.
-  void prewarm(App& app);
+  void prewarm(World& world);
 
   size_t size() const { return items_.size(); }
   size_t capacity() const { return capacity_; }
@@ -42,7 +42,7 @@ class ObjectPool {
   void deactivateAll();
 
  private:
-  Object* make(App& app);
+  Object* make(World& world);
 
   std::string template_;
   size_t capacity_ = 0;

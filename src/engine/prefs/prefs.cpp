@@ -171,7 +171,11 @@ struct Prefs::Impl {
   // Nodes of committed writes, reused by later writes so steady play's saves do not allocate.
   std::vector<std::map<std::string, Entry>::node_type> spareNodes;
   bool readOnly = false;
+  bool heldElsewhere = false;
   bool saveFailed = false;
+  // A write in the open transaction failed (SQLite may keep the transaction open): committing
+  // it would save less than `unsaved` holds, so it is rolled back and tried again instead.
+  bool writeFailed = false;
   bool toldSaveFailed = false;
   // Where readString lands a read, so its strings keep their buffers from one read to the next.
   mutable Entry scratch;
@@ -210,7 +214,16 @@ struct Prefs::Impl {
     // Closing the probe must not checkpoint a WAL into a file that may be damaged.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, 250);
-    const OpenResult r = probe(reason);
+    // A file this process may not write opens read-only without an error, and with a hot WAL
+    // from a crash every read and even BEGIN IMMEDIATE succeed: only the first write would fail.
+    // Such a store is one that cannot be written, whatever the probe below finds.
+    OpenResult r = OpenResult::Ok;
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      reason = "the file is read-only";
+      r = OpenResult::Failed;
+    } else {
+      r = probe(reason);
+    }
     if (r != OpenResult::Ok) {
       closeDb();
       return r;
@@ -406,7 +419,7 @@ struct Prefs::Impl {
   bool commit() {
     if (!db) return true;
     ensureTransaction();
-    if (!sqlite3_get_autocommit(db) && exec("COMMIT")) {
+    if (!writeFailed && !sqlite3_get_autocommit(db) && exec("COMMIT")) {
       while (!unsaved.empty()) spareNodes.push_back(unsaved.extract(unsaved.begin()));
       if (saveFailed) {
         saveFailed = false;
@@ -416,6 +429,7 @@ struct Prefs::Impl {
     }
     reportSaveFailure();
     if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+    writeFailed = false;  // the next transaction replays every unsaved write
     return false;
   }
 
@@ -427,6 +441,7 @@ struct Prefs::Impl {
       error("cannot start a transaction: " + lastError());
       return;
     }
+    writeFailed = false;
     replayUnsaved();
   }
 
@@ -495,6 +510,7 @@ struct Prefs::Impl {
     if (sqlite3_step(upsert) != SQLITE_DONE) {
       // The value stays in `unsaved`; a rolled-back transaction is begun again at the next
       // write or flush, which replays it.
+      writeFailed = true;
       reportSaveFailure();
       sqlite3_reset(upsert);
     }
@@ -527,7 +543,7 @@ bool Prefs::open(const std::string& path, Log* log) {
   movedAside_.clear();
   impl_->log = log;
   impl_->path = path;
-  impl_->readOnly = false;
+  impl_->readOnly = impl_->heldElsewhere = false;
   impl_->saveFailed = impl_->toldSaveFailed = false;
 
   std::string reason;
@@ -551,6 +567,7 @@ bool Prefs::open(const std::string& path, Log* log) {
       impl_->error(path + " is in use by another process (" + reason +
                    "); changes are kept in memory for this run");
       impl_->readOnly = impl_->loadReadOnly(path);
+      impl_->heldElsewhere = true;
       return false;
     case OpenResult::Damaged:
     case OpenResult::Failed:
@@ -575,7 +592,7 @@ void Prefs::close() {
   impl_->closeDb();
   impl_->memory.clear();
   impl_->unsaved.clear();
-  impl_->readOnly = false;
+  impl_->readOnly = impl_->heldElsewhere = false;
 }
 
 bool Prefs::openReadOnly(const std::string& path, std::string& error) {
@@ -590,6 +607,10 @@ bool Prefs::openReadOnly(const std::string& path, std::string& error) {
 
 bool Prefs::readOnly() const {
   return impl_->readOnly;
+}
+
+bool Prefs::heldElsewhere() const {
+  return impl_->heldElsewhere;
 }
 
 bool Prefs::saveFailed() const {
@@ -644,6 +665,7 @@ bool Prefs::flush() {
   if (!impl_->db) return false;
   const bool saved = impl_->commit();
   impl_->ensureTransaction();
+  if (saved && onSaved_) onSaved_();
   return saved;
 }
 

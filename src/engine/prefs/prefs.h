@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ class Prefs {
   /// aside to "<path>.corrupt-<n>" and reported through log; the store then starts empty.
   /// Returns false only when no store can be opened for writing (the store then keeps values in
   /// memory for this run). A store held by another process, or one that cannot be written (a
-  /// read-only directory, a full disk), counts as not opened: its saved values are read into
-  /// memory (readOnly() is then true), one line says so, and nothing is written to it.
+  /// read-only file or directory, a full disk), counts as not opened: its saved values (with
+  /// what a crash left committed in its WAL) are read into memory (readOnly() is then true),
+  /// one line says so, and nothing is written to it.
   /// Whatever this object held before is closed first.
   bool open(const std::string& path, Log* log = nullptr);
   /// Reads the store at path without changing any file (no store is created, nothing damaged is
@@ -66,8 +68,12 @@ class Prefs {
   /// save keeps every write visible, logs once, sets saveFailed() and is retried at the next
   /// flush and at close.
   bool flush();
+  /// Called after every save that succeeded (a browser page copies the file to its storage).
+  void onSaved(std::function<void()> listener) { onSaved_ = std::move(listener); }
   /// True while the file's saved values are read but cannot be written this run.
   bool readOnly() const;
+  /// True when open() found the store held by another process (rather than unwritable).
+  bool heldElsewhere() const;
   /// True after a save failed, until a later one succeeds: progress is not being saved.
   bool saveFailed() const;
   /// Every key with its type and value, sorted by key.
@@ -82,6 +88,7 @@ class Prefs {
   std::unique_ptr<Impl> impl_;
   std::string path_;
   std::string movedAside_;
+  std::function<void()> onSaved_;
 };
 
 /// The user's data directory for gazehub (created unless create is false), without a trailing

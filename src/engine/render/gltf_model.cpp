@@ -18,7 +18,7 @@ namespace gz {
 namespace {
 
 uint8_t unitByte(float v) {
-  return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  return v > 0 ? uint8_t(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;  // NaN too
 }
 
 glm::mat4 nodeMatrix(const tinygltf::Node& n) {
@@ -37,6 +37,65 @@ glm::mat4 nodeMatrix(const tinygltf::Node& n) {
   return m;
 }
 
+// The largest image side decoded, for textures and heightmaps: a small compressed file of huge
+// dimensions would otherwise decode to gigabytes.
+constexpr int kMaxImageSide = 4096;
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+/// Width and height from a PNG's or a JPEG's header, before anything is decoded; false when
+/// the bytes are neither.
+bool imageDimensions(const unsigned char* b, size_t n, uint32_t& w, uint32_t& h) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (n >= 24 && std::memcmp(b, kPng, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+    w = bigEndian(b + 16, 4), h = bigEndian(b + 20, 4);
+    return true;
+  }
+  if (n < 4 || b[0] != 0xff || b[1] != 0xd8) return false;
+  // JPEG: walk the marker segments to the frame header (SOF0..SOF15 but DHT, JPG and DAC).
+  for (size_t i = 2; i + 4 <= n;) {
+    if (b[i] != 0xff) return false;
+    const unsigned char marker = b[i + 1];
+    if (marker == 0xff) {
+      ++i;
+      continue;
+    }
+    const size_t length = bigEndian(b + i + 2, 2);
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+      if (i + 9 > n) return false;
+      h = bigEndian(b + i + 5, 2), w = bigEndian(b + i + 7, 2);
+      return true;
+    }
+    if (length < 2) return false;
+    i += 2 + length;
+  }
+  return false;
+}
+
+/// Decodes an image of at most kMaxImageSide on a side; the same signature as tinygltf's own
+/// image loader, which it calls.
+bool loadBoundedImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn,
+                      int reqWidth, int reqHeight, const unsigned char* bytes, int size, void*) {
+  uint32_t w = 0, h = 0;
+  if (!imageDimensions(bytes, size_t(std::max(size, 0)), w, h)) {
+    if (err) *err += "image " + std::to_string(index) + " is not a PNG or JPEG image";
+    return false;
+  }
+  if (w == 0 || h == 0 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) {
+    if (err)
+      *err += "image " + std::to_string(index) + " is " + std::to_string(w) + "x" +
+              std::to_string(h) + " pixels, past the " + std::to_string(kMaxImageSide) +
+              " a side that is read";
+    return false;
+  }
+  return tinygltf::LoadImageData(image, index, err, warn, reqWidth, reqHeight, bytes, size,
+                                 nullptr);
+}
+
 /// Reads float components of one element of an accessor (normalised integers as 0..1).
 class AccessorReader {
  public:
@@ -53,10 +112,16 @@ class AccessorReader {
     const int stride = acc_->ByteStride(view);
     if (stride <= 0 || acc_->sparse.isSparse) return;  // malformed, or sparse: not read
     stride_ = size_t(stride);
+    // Every sum and product checked against what is left, so a huge count cannot wrap round.
+    const size_t have = buf.data.size();
+    if (view.byteOffset > have || view.byteLength > have - view.byteOffset) return;
+    const size_t end = view.byteOffset + view.byteLength;
+    if (acc_->byteOffset > end - view.byteOffset) return;
     const size_t start = view.byteOffset + acc_->byteOffset;
-    const size_t need =
-        acc_->count == 0 ? 0 : start + stride_ * (acc_->count - 1) + size_t(comps_ * size);
-    if (need > buf.data.size() || need > view.byteOffset + view.byteLength) return;
+    const size_t element = size_t(comps_ * size);
+    if (acc_->count > 0 &&
+        (element > end - start || acc_->count - 1 > (end - start - element) / stride_))
+      return;
     data_ = buf.data.data() + start;
   }
   bool ok() const { return data_ != nullptr; }
@@ -109,12 +174,18 @@ class AccessorReader {
   int comps_ = 0;
 };
 
+// What one file may draw in all, instances of a mesh under many nodes counted each time: a
+// small file whose nodes list the next one twice would otherwise copy a mesh 2^depth times.
+constexpr size_t kMaxModelVertices = size_t(1) << 19, kMaxModelIndices = size_t(3) << 19,
+                 kMaxNodeInstances = size_t(1) << 16;
+
 struct Loader {
   const tinygltf::Model& m;
   std::vector<ModelPart>& parts;
   std::vector<ModelTexture>& textures;
   std::string& error;
-  std::vector<int> textureOf;  // glTF texture index -> our texture index
+  std::vector<int> textureOf = {};  // glTF texture index -> our texture index
+  size_t vertices = 0, indices = 0, nodeInstances = 0;
 
   int texture(int gltfTexture) {
     if (gltfTexture < 0 || size_t(gltfTexture) >= m.textures.size()) return -1;
@@ -178,6 +249,16 @@ struct Loader {
                      float(pbr.baseColorFactor[2]), float(pbr.baseColorFactor[3])};
       if (uv.ok()) tex = texture(pbr.baseColorTexture.index);
     }
+    const size_t indexCount =
+        prim.indices >= 0 ? AccessorReader(m, prim.indices).count() : pos.count();
+    if (pos.count() > kMaxModelVertices - vertices || indexCount > kMaxModelIndices - indices) {
+      error = where + ": the model draws more than " + std::to_string(kMaxModelVertices) +
+              " vertices or " + std::to_string(kMaxModelIndices) +
+              " indices in all (each instance of a mesh counted)";
+      return false;
+    }
+    vertices += pos.count();
+    indices += indexCount;
     ModelPart& part = partFor(tex);
     MeshData& md = part.mesh;
     const uint32_t first = uint32_t(md.vertices.size());
@@ -243,6 +324,11 @@ struct Loader {
       error = "node " + std::to_string(index) + " does not exist (or the tree loops)";
       return false;
     }
+    if (++nodeInstances > kMaxNodeInstances) {
+      error = "the node tree reaches more than " + std::to_string(kMaxNodeInstances) +
+              " node instances (nodes listed under many parents)";
+      return false;
+    }
     const tinygltf::Node& n = m.nodes[size_t(index)];
     const glm::mat4 world = ownSpace ? parent : parent * nodeMatrix(n);
     if (n.mesh >= 0) {
@@ -270,6 +356,7 @@ bool loadGltf(const std::string& path, const std::string& nodeName, bool childre
               std::vector<ModelPart>& parts, std::vector<ModelTexture>& textures,
               std::string& error) {
   tinygltf::TinyGLTF gltf;
+  gltf.SetImageLoader(loadBoundedImage, nullptr);
   tinygltf::Model m;
   std::string err, warn;
   const bool binary = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".glb") == 0 ||
@@ -282,7 +369,7 @@ bool loadGltf(const std::string& path, const std::string& nodeName, bool childre
     return false;
   }
   const size_t texturesBefore = textures.size();
-  Loader L{m, parts, textures, error, {}};
+  Loader L{m, parts, textures, error};
   const glm::mat4 root(1);
   bool good = true;
   if (!nodeName.empty()) {
@@ -319,7 +406,8 @@ bool loadGltf(const std::string& path, const std::string& nodeName, bool childre
 namespace gz {
 
 bool loadImageFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
-                   std::string& error) {
+                   std::string& error, int maxSide) {
+  maxSide = std::min(maxSide, kMaxImageSide);
   std::vector<unsigned char> bytes;
   std::string err;
   if (!tinygltf::ReadWholeFile(&bytes, &err, path, nullptr) || bytes.empty()) {
@@ -328,7 +416,15 @@ bool loadImageFile(const std::string& path, int& width, int& height, std::vector
   }
   tinygltf::Image img;
   std::string warn;
-  if (!tinygltf::LoadImageData(&img, 0, &err, &warn, 0, 0, bytes.data(), int(bytes.size()),
+  uint32_t w = 0, h = 0;
+  if (imageDimensions(bytes.data(), bytes.size(), w, h) &&
+      (w > uint32_t(maxSide) || h > uint32_t(maxSide))) {
+    error = path + " is " + std::to_string(w) + "x" + std::to_string(h) + " pixels, past the " +
+            std::to_string(maxSide) + " a side that is read";
+    return false;
+  }
+  if (w == 0 || h == 0 ||
+      !tinygltf::LoadImageData(&img, 0, &err, &warn, 0, 0, bytes.data(), int(bytes.size()),
                                nullptr) ||
       img.bits != 8 || img.width <= 0 || img.height <= 0) {
     error = "not a PNG or JPEG image with 8-bit channels";

@@ -174,11 +174,25 @@ void orientOutward(MeshData& m, const Vec3& centre) {
   }
 }
 
+// A terrain grid has at most this many points a side; cells are square, so a depth far past the
+// width would otherwise ask for rows without end. A heightmap larger than a few times the grid
+// adds nothing the grid can sample.
+constexpr int kMaxTerrainPoints = 513, kMaxHeightmapSide = 2048;
+
 void terrainGrid(const ProceduralParams& p, const std::string& assetDir, HeightGrid& g,
                  std::string& error) {
-  const int cols = std::clamp(p.segments, 1, 512) + 1;
+  const int cols = std::clamp(p.segments, 1, kMaxTerrainPoints - 1) + 1;
   g.cell = std::max(p.size.x, 1e-3f) / float(cols - 1);
-  const int rows = std::max(2, int(std::lround(std::max(p.size.z, 1e-3f) / g.cell)) + 1);
+  const double wantRows = std::round(double(std::max(p.size.z, 1e-3f)) / double(g.cell)) + 1;
+  if (!(wantRows <= kMaxTerrainPoints)) {  // also NaN
+    error = "terrain of size " + std::to_string(p.size.x) + " x " + std::to_string(p.size.z) +
+            " with " + std::to_string(cols - 1) + " segments needs more than " +
+            std::to_string(kMaxTerrainPoints) + " rows of points";
+    g.columns = g.rows = 2;
+    g.heights.assign(4, 0.0f);
+    return;
+  }
+  const int rows = std::max(2, int(wantRows));
   g.columns = cols;
   g.rows = rows;
   g.heights.assign(size_t(cols) * size_t(rows), 0.0f);
@@ -186,7 +200,7 @@ void terrainGrid(const ProceduralParams& p, const std::string& assetDir, HeightG
     int w = 0, h = 0;
     std::vector<uint8_t> img;
     const std::string path = p.heightmap[0] == '/' ? p.heightmap : assetDir + "/" + p.heightmap;
-    if (!loadImageFile(path, w, h, img, error)) {
+    if (!loadImageFile(path, w, h, img, error, kMaxHeightmapSide)) {
       error = "heightmap \"" + p.heightmap + "\": " + error;
       return;
     }
@@ -382,7 +396,9 @@ MeshData cloudMesh(const ProceduralParams& p) {
   for (int i = 0; i < puffs; ++i) {
     const float t = puffs == 1 ? 0 : float(i) / float(puffs - 1) * 2 - 1;
     const float s = 1 - 0.45f * std::fabs(t);
-    const Vec3 c(t * h.x * 0.6f, rng.range(-0.1f, 0.25f) * h.y, rng.range(-0.25f, 0.25f) * h.z);
+    // Named draws, z first: argument order differs between compilers.
+    const float cz = rng.range(-0.25f, 0.25f), cy = rng.range(-0.1f, 0.25f);
+    const Vec3 c(t * h.x * 0.6f, cy * h.y, cz * h.z);
     blob(b, c, Vec3(h.x * 0.45f * s, h.y * 0.8f * s, h.z * 0.7f * s), rng, 0.12f, col, true);
   }
   return std::move(b.m);

@@ -54,9 +54,10 @@ MeshData buildProcedural(const ProceduralParams& p, const std::string& assetDir,
 /// Seeded value noise with octaves, about 0..1, for x and z in noise units.
 float octaveNoise(float x, float z, int octaves, uint32_t seed);
 
-/// Reads an image file (PNG, JPEG) as RGBA; false with error set when it cannot.
+/// Reads an image file (PNG, JPEG) of at most maxSide pixels a side (4096 at most) as RGBA;
+/// false with error set when it cannot, before decoding when it is larger.
 bool loadImageFile(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
-                   std::string& error);
+                   std::string& error, int maxSide = 4096);
 
 class MeshRenderer;
 

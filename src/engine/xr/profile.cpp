@@ -61,7 +61,9 @@ std::string profileToJson(const HeadsetProfile& p) {
       {"left", p.fovLeft}, {"right", p.fovRight}, {"bottom", p.fovBottom}, {"top", p.fovTop}};
   j["k1"] = p.k1;
   j["k2"] = p.k2;
-  return j.dump();
+  // Every source checks its name; should one slip through, a stray byte is shown replaced
+  // rather than ending the program.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool profileFromJson(const std::string& text, HeadsetProfile& out, std::string& error) {
@@ -130,6 +132,16 @@ bool base64UrlDecode(const std::string& in, std::vector<uint8_t>& out, std::stri
   }
   if (end % 4 == 1) return error = "length is not a whole number of bytes", false;
   return true;
+}
+
+// The same test the store's JSON applies when the name is written out.
+bool isUtf8Text(const std::string& s) {
+  try {
+    (void)nlohmann::json(s).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
 }
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -295,6 +307,8 @@ bool profileFromPayload(const std::string& payloadIn, HeadsetProfile& out, std::
   p.k1 = coeffs.size() > 0 ? coeffs[0] : 0;
   p.k2 = coeffs.size() > 1 ? coeffs[1] : 0;
   if (!checkProfile(p, e)) return error = "headset payload: " + e, false;
+  if (!isUtf8Text(vendor) || !isUtf8Text(model))
+    return error = "headset payload: the viewer's name is not UTF-8 text", false;
   p.name = vendor.empty() ? model : (model.empty() ? vendor : vendor + " " + model);
   if (p.name.empty()) p.name = "Imported viewer";
   out = p;

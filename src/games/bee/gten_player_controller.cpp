@@ -1,13 +1,14 @@
 #include "games/bee/gten_player_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app.h"
 #include "framework/gmc.h"
 #include "games/bee/gten_bee.h"
-#include "games/shooter/bullet.h"
-#include "games/shooter/fx.h"
-#include "games/shooter/gun.h"
+#include "shared/bullet.h"
+#include "shared/fx.h"
+#include "shared/gun.h"
 
 namespace gz {
 
@@ -86,7 +87,7 @@ void GTenPlayerController::Update() {
   if (shoot && RateOfFire > 0 && timer >= 1 / RateOfFire) fire();
   travel(dt);
   if (isFlatVariant(app()) && app().input().key("escape"))
-    if (GMC* gc = Gmc.get()) gc->GoHomeScene();
+    if (GameMaster* gc = Gmc.get()) gc->GoHomeScene();
 }
 
 void GTenPlayerController::fire() {
@@ -137,7 +138,7 @@ void GTenPlayerController::StartGame() {
 }
 
 void GTenPlayerController::ResumeGame() {
-  GMC* gc = Gmc.get();
+  GameMaster* gc = Gmc.get();
   if (!gc || gc->GetGem() < kContinuePrice) return;
   gc->CutGem(kContinuePrice);
   setShown(GameOverMenu.get(), false);
@@ -161,6 +162,7 @@ void GTenPlayerController::GameOver() {
     object().setPosition(at->position());
     object().setRotation(at->rotation());
   }
+  if (PanelFacesGaze) facePanel();
   setShown(GameOverMenu.get(), true);
   setShown(UiPointer.get(), true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
@@ -171,6 +173,16 @@ void GTenPlayerController::GameOver() {
   }
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   play(OverSound.get());
+}
+
+void GTenPlayerController::facePanel() {
+  Object* menu = GameOverMenu.get();
+  const Object* cam = lookCam();
+  if (!menu || !cam) return;
+  // Square to the head, wherever it looks (straight up included): the panel's middle is where
+  // the gaze rests, its controls below.
+  menu->setPosition(cam->position());
+  menu->setRotation(cam->rotation());
 }
 
 void GTenPlayerController::ResetGame() {

@@ -14,7 +14,7 @@
 #include "engine/core/pool.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/plc.h"
 
 namespace gz {
@@ -40,7 +40,10 @@ class GTenPlayerController : public PLC {
   Ref<TextMesh> GameOverScore;
   Ref<TextMesh> GameOverHighScore;
   Ref<Object> GameOverLocation;  ///< where the player is put at game over
-  int mask = -1;                 ///< layers the gaze ray may hit
+  /// The game-over panel turns to the head as it opens (the player may die looking anywhere):
+  /// the gaze then rests on its middle, between the score and the controls below it.
+  bool PanelFacesGaze = false;
+  int mask = -1;  ///< layers the gaze ray may hit
   Ref<Object> MachineGun;
   std::string Bullet = "GOneBullet";      ///< bullet template
   std::vector<Ref<Object>> BulletPoints;  ///< muzzle points
@@ -79,13 +82,14 @@ class GTenPlayerController : public PLC {
 
   GZ_REFLECT(GTenPlayerController, PLC, AllowMove, characterController, Gravity, Speed, LookCam,
              CamRotation, UiPointer, GameOverMenu, GameOverScore, GameOverHighScore,
-             GameOverLocation, mask, MachineGun, Bullet, BulletPoints, RateOfFire, GunAnimation,
-             GunSound, MuzzelEffect, shoot, timer, raytimer, ScoreViewer, IsSound, StartPoint,
-             StartRotation, Score, HighScore, ScoreSound, OverSound, StartGame, ResumeGame,
-             AddScore, GameOver, ResetGame)
+             GameOverLocation, PanelFacesGaze, mask, MachineGun, Bullet, BulletPoints, RateOfFire,
+             GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, ScoreViewer, IsSound,
+             StartPoint, StartRotation, Score, HighScore, ScoreSound, OverSound, StartGame,
+             ResumeGame, AddScore, GameOver, ResetGame)
 
  private:
   Object* lookCam();
+  void facePanel();
   void passThroughTargets();
   void warmUp();
   void fire();

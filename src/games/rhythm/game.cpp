@@ -93,8 +93,6 @@ void GThreeGameController::playMusic() {
   const int pick = app().random().range(0, loops);
   source->clip = Musics[size_t(pick)].name;
   source->play();
-  if (KelmitSpawner* s = Spawner.get(); s && size_t(pick) < MusicBeats.size())
-    s->FollowBeat(MusicBeats[size_t(pick)]);
 }
 
 void GThreeGameController::ExitButton() {
@@ -107,8 +105,7 @@ void GThreeGameController::StopTutorial() {
 
 void GThreeGameController::reflect(ClassBuilder<GThreeGameController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
-              Musics, MusicBeats, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
-              StopTutorial)
+              Musics, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton, StopTutorial)
 }
 
 // --- GThreePlayerController ---
@@ -131,7 +128,7 @@ void GThreePlayerController::Update() {
     o.setPosition(p);
   }
   if (isFlatVariant(app()) && app().input().key("escape"))
-    if (GMC* gmc = Gmc.get()) gmc->GoHomeScene();
+    if (GameMaster* gmc = Gmc.get()) gmc->GoHomeScene();
 }
 
 void GThreePlayerController::OnTriggerEnter(Collider& other) {
@@ -143,7 +140,7 @@ void GThreePlayerController::OnTriggerEnter(Collider& other) {
   } else if (box.compareTag("enemy")) {
     hitBlack();
   } else if (box.compareTag("gem")) {
-    if (GMC* gmc = Gmc.get()) gmc->UpdateGem();
+    if (GameMaster* gmc = Gmc.get()) gmc->UpdateGem();
     if (AudioSource* s = GemSoundSource.get(); s && IsSound) s->play();
   }
 }

@@ -32,8 +32,6 @@ class GThreeGameController : public GMC {
   Ref<Object> GameOverMenu;
   Ref<AudioSource> MusicSource;
   std::vector<ClipRef> Musics;
-  /// Seconds between spawn events for each loop of Musics: the boxes come on its beat.
-  std::vector<float> MusicBeats;
   Ref<Object> Pointer;
   Ref<Object> PointViewer;
   bool StarGamePlay = false;  ///< a game has been started

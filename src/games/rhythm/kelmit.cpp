@@ -18,11 +18,10 @@ KelmitShared& KelmitSpawner::shared(App& app) {
 }
 
 void KelmitSpawner::Awake() {
-  firstBlackChance_ = BlackChance;
   // Every box is made now, switched off, so that play never instantiates; the boxes live
   // beside the spawner, so switching the spawner off does not take them along.
   Boxes.reset(Kelmit, size_t(std::max(KelmitCount, 0)), object().parent());
-  Boxes.prewarm(app());
+  Boxes.prewarm(world());
   Kelmites.clear();
   Kelmites.reserve(Boxes.size());
   for (size_t i = 0; i < Boxes.size(); ++i) Kelmites.emplace_back(Boxes.at(i));
@@ -34,13 +33,10 @@ void KelmitSpawner::Update() {
   KelmitShared& s = shared(app());
   s.Speed = KelmitSpeed;
   if (!AllowSpawm) return;
-  if (Beat > 0) SpawnGap = s.Speed * Beat;
+  // Boxes are spaced by the distance they travel; the music only plays alongside.
   Gaptracker += s.Speed * world().time().deltaTime;
   if (Gaptracker <= SpawnGap) return;
-  // The distance past the gap counts towards the next one, so the spacing (and the beat)
-  // does not drift with the frame rate; a frame longer than a whole gap starts afresh.
-  Gaptracker -= SpawnGap;
-  if (Gaptracker > SpawnGap) Gaptracker = 0;
+  Gaptracker = 0;
   Spawn();
 }
 
@@ -61,12 +57,15 @@ void KelmitSpawner::Spawn() {
     place(1, true);
   }
   ++SpawnEvents;
-  if (RampEvery > 0 && SpawnEvents % RampEvery == 0 && BlackChance < MaxBlackChance) ++BlackChance;
+  if (RampEvery > 0 && SpawnEvents % RampEvery == 0 && BlackChance < MaxBlackChance) {
+    ++BlackChance;
+    ++rampSteps_;
+  }
 }
 
 void KelmitSpawner::place(int lane, bool black) {
   if (size_t(lane) >= SpawnPoints.size()) return;
-  Object* box = Boxes.take(app(), SpawnPoints[size_t(lane)], identityQuat());
+  Object* box = Boxes.take(world(), SpawnPoints[size_t(lane)], identityQuat());
   if (!box) return;
   const int look = black ? kBlack : lane;
   box->setTag(kTags[look]);
@@ -94,13 +93,10 @@ void KelmitSpawner::SetSpawn(bool spawn) {
   AllowSpawm = spawn;
 }
 
-void KelmitSpawner::FollowBeat(float seconds) {
-  Beat = std::max(seconds, 0.0f);
-  Gaptracker = 0;
-}
-
 void KelmitSpawner::RestartRamp() {
-  BlackChance = firstBlackChance_;
+  // Only the ramp's own steps are taken back: a chance set from outside holds.
+  BlackChance -= rampSteps_;
+  rampSteps_ = 0;
   SpawnEvents = 0;
 }
 

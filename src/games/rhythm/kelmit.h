@@ -42,9 +42,9 @@ class KelmitSpawner : public Component {
   float Gaptracker = 0;                 ///< distance travelled since the last spawn event
   std::string Kelmit = "GThreeBox";     ///< template of every box
   int KelmitCount = 24;                 ///< boxes in the ring
-  /// Seconds between spawn events while a music loop sets the pace (0: SpawnGap as set).
-  float Beat = 0;
-  int RampEvery = 0;       ///< spawn events per step up of BlackChance (0: no ramp)
+  /// An optional ramp of BlackChance (the shipped scenes keep it off, so the scene's chance
+  /// holds): spawn events per step up of one percent (0: no ramp).
+  int RampEvery = 0;
   int MaxBlackChance = 0;  ///< where the ramp stops
   int SpawnEvents = 0;     ///< spawn events since the last restart
   ObjectPool Boxes;        ///< the ring: the oldest box is reused whatever its state
@@ -59,21 +59,18 @@ class KelmitSpawner : public Component {
   void StartMoving();
   void StopMoving();
   void SetSpawn(bool spawn);
-  /// Paces the spawn events to a music loop: one every seconds, counted from now.
-  void FollowBeat(float seconds);
-  /// A new run: BlackChance back to the scene's value.
+  /// A new run: BlackChance back to where it was before the ramp's steps.
   void RestartRamp();
   /// One spawn event now (what Update runs once SpawnGap has been travelled).
   void Spawn();
 
   GZ_REFLECT(KelmitSpawner, Component, KelmitMats, Kelmites, AllowSpawm, SpawnPoints, KelmitSpeed,
-             SpawnGap, BlackChance, Gaptracker, Kelmit, KelmitCount, Beat, RampEvery,
-             MaxBlackChance, SpawnEvents, Reset, StartMoving, StopMoving, SetSpawn, FollowBeat,
-             RestartRamp, Spawn)
+             SpawnGap, BlackChance, Gaptracker, Kelmit, KelmitCount, RampEvery, MaxBlackChance,
+             SpawnEvents, Reset, StartMoving, StopMoving, SetSpawn, RestartRamp, Spawn)
 
  private:
   void place(int lane, bool black);
-  int firstBlackChance_ = 0;
+  int rampSteps_ = 0;  ///< steps the ramp has added since the last restart
 };
 
 /// Moves its object along the world's -z axis at the spawner's Speed while boxes move.

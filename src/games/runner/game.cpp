@@ -3,6 +3,7 @@
 #include "engine/app.h"
 #include "games/runner/player.h"
 #include "games/runner/spawner.h"
+#include "shared/wallet.h"
 
 namespace gz {
 
@@ -51,7 +52,7 @@ void GSevenGameController::StartGameButton() {
 }
 
 void GSevenGameController::ResumeGameButton() {
-  if (Gems - 420 < kContinuePrice) return;
+  if (Wallet::shown(Gems) < kContinuePrice) return;
   CutGem(kContinuePrice);
   run();
   if (GSevenPlayerController* pc = PLC.get()) pc->SetCommand(true);
@@ -70,7 +71,7 @@ void GSevenGemLabel::Update() {
   const GMC* gmc = Gmc.get();
   TextMesh* label = object().get<TextMesh>();
   if (!gmc || !label) return;
-  const int gems = gmc->Gems - 420;
+  const int gems = Wallet::shown(gmc->Gems);
   if (!first_ && gems == shown_) return;
   first_ = false;
   shown_ = gems;

@@ -31,7 +31,7 @@ void GSevenPlayerController::Start() {
 
 void GSevenPlayerController::Update() {
   if (isFlatVariant(app()) && app().input().key("escape")) {
-    if (GMC* gmc = Gmc.get()) gmc->GoHomeScene();
+    if (GameMaster* gmc = Gmc.get()) gmc->GoHomeScene();
     return;
   }
   const GSevenSpawnerShared& shared = GSevenSpawner::classWide(app());
@@ -41,9 +41,9 @@ void GSevenPlayerController::Update() {
     showScore(0);
   }
   if (MoveCommand) {
-    // The count follows the distance the track has moved: behind the run-over panel the
-    // runner may still steer, but a stopped track adds nothing.
-    if (shared.AllowMove) count(shared.Speed * dt);
+    // The movement step counts too, also behind the run-over panel (the command stays set
+    // there, so the count keeps growing while the runner may still steer).
+    count(shared.Speed * dt);
     Object& o = object();
     Vec3 p = o.position();
     p.x = std::clamp(p.x + app().input().acceleration.x * Speed * dt, MoveRange.x, MoveRange.y);
@@ -80,6 +80,7 @@ void GSevenPlayerController::SetCommand(bool command) {
   MoveCommand = command;
   if (Object* p = Pointer.get()) p->setActive(false);
   if (Object* p = PointViewer.get()) p->setActive(false);
+  if (Object* h = Hud.get()) h->setActive(true);
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
@@ -90,7 +91,7 @@ void GSevenPlayerController::SetCommand(bool command) {
 void GSevenPlayerController::OnTriggerEnter(Collider& other) {
   Object& o = other.object();
   if (o.compareTag("gem")) {
-    if (GMC* gmc = Gmc.get()) gmc->UpdateGem();
+    if (GameMaster* gmc = Gmc.get()) gmc->UpdateGem();
     playClip(0);
     o.setActive(false);
   } else if (o.compareTag("enemy")) {
@@ -110,6 +111,7 @@ void GSevenPlayerController::runOver(Object& obstacle) {
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   if (Object* p = Pointer.get()) p->setActive(true);
   if (Object* p = PointViewer.get()) p->setActive(true);
+  if (Object* h = Hud.get()) h->setActive(false);
   if (spawner) spawner->object().setActive(false);
   obstacle.setActive(false);
   if (Animation* a = HandAnimation.get()) a->setEnabled(false);
@@ -134,7 +136,7 @@ void GSevenPlayerController::ScoreDown(int down_ammount) {
 
 void GSevenPlayerController::reflect(ClassBuilder<GSevenPlayerController>& builder) {
   GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, HandAnimation, RunSound, OtherSounds, OtherSoundClips,
-              GameOverMenu, GameOverScore, GameOverHighScore, Pointer, PointViewer, ScoreViews,
+              GameOverMenu, GameOverScore, GameOverHighScore, Pointer, PointViewer, Hud, ScoreViews,
               FanceAnimator, Speed, MoveRange, MoveCommand, IsScoring, Score, ScoreKeeper,
               HighScore, IsSound, SetCommand, NewStart, ScoreDown)
 }

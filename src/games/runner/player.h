@@ -11,7 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/plc.h"
 
 namespace gz {
@@ -33,6 +33,9 @@ class GSevenPlayerController : public PLC {
   Ref<TextMesh> GameOverHighScore;
   Ref<Object> Pointer;
   Ref<Object> PointViewer;
+  /// The live score and wallet in the world: hidden while the run-over panel (which shows the
+  /// score) stands in front of them.
+  Ref<Object> Hud;
   std::vector<Ref<TextMesh>> ScoreViews;  ///< [0] follows the score every frame
   Ref<Animation> FanceAnimator;           ///< scenery; stopped when a run ends
   float Speed = 5;                        ///< sideways speed per g of tilt

@@ -14,7 +14,7 @@ GSevenSpawnerShared& GSevenSpawner::classWide(App& app) {
 void GSevenSpawner::fill(App& app, ObjectPool& pool, const std::string& name, int count,
                          Object* parent, std::vector<Ref<Object>>& list) {
   pool.reset(name, size_t(std::max(count, 0)), parent);
-  pool.prewarm(app);
+  pool.prewarm(app.world());
   list.clear();
   for (size_t i = 0; i < pool.size(); ++i) list.emplace_back(pool.at(i));
   if (pool.size() == 0 && count > 0)
@@ -55,7 +55,7 @@ void GSevenSpawner::place(ObjectPool& pool, int lane) {
   const Object* point = SpawnPoints[size_t(lane)].get();
   if (!point) return;
   // Full from Awake, so this reuses the oldest object, in view or not.
-  pool.take(app(), point->position(), point->rotation());
+  pool.take(world(), point->position(), point->rotation());
 }
 
 void GSevenSpawner::StartMoving() {
@@ -94,7 +94,7 @@ void GSevenSpin::Update() {
 void GSevenPace::Update() {
   GSevenSpawner* s = Spawner.get();
   const GSevenPlayerController* p = Player.get();
-  if (!s || !p) return;
+  if (!s || !p || SpeedPerPoint == 0) return;  // no ramp: the scene's MoveSpeed holds
   s->MoveSpeed = std::min(TopSpeed, StartSpeed + float(p->Score) * SpeedPerPoint);
 }
 

@@ -1,6 +1,7 @@
 // The runner's track: GSevenSpawner sends obstacles and gems down two lanes from fixed pools,
 // one spawn every SpawnGap units of travel, and GSevenMover carries each of them towards the
-// runner. GSevenPace quickens the track as the score grows.
+// runner. GSevenPace can quicken the track as the score grows (the shipped scenes keep the
+// track at its fixed MoveSpeed).
 #pragma once
 
 #include <string>
@@ -80,15 +81,17 @@ class GSevenSpin : public Component {
   GZ_REFLECT(GSevenSpin, Component, DegreesPerSecond)
 };
 
-/// Raises the spawner's MoveSpeed with the player's score, from StartSpeed up to TopSpeed, so a
-/// run gets harder the longer it lasts; a new run (score 0) starts slow again.
+/// An optional ramp: raises the spawner's MoveSpeed with the player's score, from StartSpeed up
+/// to TopSpeed, so a run gets harder the longer it lasts; a new run (score 0) starts slow again.
+/// With SpeedPerPoint 0 (the default) it leaves MoveSpeed alone, so the score stays twice the
+/// distance at the scene's fixed speed.
 class GSevenPace : public Component {
  public:
   Ref<GSevenSpawner> Spawner;
   Ref<GSevenPlayerController> Player;
-  float StartSpeed = 10;        ///< units per second at score 0
-  float TopSpeed = 20;          ///< never faster than this
-  float SpeedPerPoint = 0.01f;  ///< added per point of score
+  float StartSpeed = 10;    ///< units per second at score 0
+  float TopSpeed = 20;      ///< never faster than this
+  float SpeedPerPoint = 0;  ///< added per point of score; 0: no ramp
 
   void Update() override;
 

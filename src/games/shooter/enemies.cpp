@@ -6,7 +6,7 @@
 #include "engine/app.h"
 #include "engine/audio/audio.h"
 #include "games/shooter/player.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 
@@ -35,7 +35,7 @@ void GOneEnemySpawner::Start() {
   // still counts the spawns that would have made one. (A pool already in use is left to fill
   // as it goes: prewarming it would hand out its oldest flyer next.)
   if (Enemies.size() == 0) {
-    Enemies.prewarm(app());
+    Enemies.prewarm(world());
     // The death effect wakes (and makes its particle pool) the first time it is shown: show
     // every one now, all at once, inside the switched-off flyers' one moment on, rather than
     // at the first kills.
@@ -76,7 +76,7 @@ void GOneEnemySpawner::Spawn() {
   const Vec3 at = point ? point->position() : object().position();
   const bool filling = CacheCounter < MaxCacheSize;
   // The next flyer of the pool: the oldest one once every flyer has been out.
-  Object* o = Enemies.take(app(), at, object().rotation());
+  Object* o = Enemies.take(world(), at, object().rotation());
   GOneEnemy* e = o ? o->get<GOneEnemy>() : nullptr;
   if (!e) {
     app().log().error("GOneEnemySpawner: template \"" + Enemy + "\" gives no GOneEnemy");

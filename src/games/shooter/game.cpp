@@ -4,31 +4,26 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
-#include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
+#include "shared/bullet.h"
+#include "shared/readouts.h"
+#include "shared/wallet.h"
 #include "vr/card_board_loader.h"
 
 namespace gz {
 
 void GOneGameController::Start() {
-  gems = app().prefs().getInt(GEMS);
-  // A wallet never written reads 0: it holds no gems rather than minus 420.
-  if (gems == 0) {
-    gems = saved::kGemOffset;
-    saveGems();
-  }
+  gems = Wallet::open(app().prefs());
   showGems();
 }
 
 void GOneGameController::showGems() {
-  if (Text* t = GemViewer.get()) t->text = std::to_string(gems - saved::kGemOffset);
+  if (Text* t = GemViewer.get()) t->text = std::to_string(Wallet::shown(gems));
 }
 
 void GOneGameController::saveGems() {
-  app().prefs().setInt(GEMS, gems);
-  app().prefs().flush();
+  Wallet::save(app().prefs(), gems);
 }
 
 void GOneGameController::Update() {
@@ -66,7 +61,7 @@ void GOneGameController::StartGame() {
 }
 
 void GOneGameController::ResumeLevel() {
-  if (gems - saved::kGemOffset < kContinuePrice) return;
+  if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
   if (GOnePlayerController* pc = PC.get())
     if (Object* g = pc->MachineGun.get()) g->setActive(true);
@@ -113,10 +108,6 @@ void GOneGem::OnTriggerEnter(Collider& other) {
 }
 
 void registerShooterComponents(Registry& r) {
-  r.add<GOneBulletController>();
-  r.add<GOneFlap>();
-  r.add<GOneBurst>();
-  r.add<GOneHeadFollow>();
   r.add<GOneEnemySpawner>();
   r.add<GOneEnemy>();
   r.add<GOnePlayerController>();

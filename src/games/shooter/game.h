@@ -7,7 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/gyro_controller.h"
 
 namespace gz {
@@ -40,7 +40,7 @@ class GOneGameController : public Component {
   int Kill = 0;  ///< kills this run
   int c = 0;     ///< frames counted in the current second
   float f = 0;   ///< seconds accumulated in the current second
-  int gems = 0;  ///< the wallet in stored form (shown gems + 420)
+  int gems = 0;  ///< the wallet in stored form (Wallet)
 
   void Start() override;
   void Update() override;

@@ -5,11 +5,11 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
-#include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
-#include "games/shooter/gun.h"
-#include "hub/saved_keys.h"
+#include "shared/bullet.h"
+#include "shared/gun.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 

@@ -11,7 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/pool.h"
 #include "engine/render/render.h"
-#include "games/shooter/fx.h"
+#include "shared/fx.h"
 #include "vr/plc.h"
 
 namespace gz {

@@ -6,9 +6,10 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
+#include "shared/readouts.h"
+#include "shared/wallet.h"
 #include "vr/card_board_loader.h"
 #include "vr/plc.h"
 
@@ -98,7 +99,7 @@ void GSixGameController::GameOver() {
 
 void GSixGameController::ResumeGame() {
   Prefs& prefs = app().prefs();
-  if (prefs.getInt(GEMS) - saved::kGemOffset < kContinuePrice) return;
+  if (Wallet::shown(prefs.getInt(GEMS)) < kContinuePrice) return;
   GSixPlayerController* pc = player();
   if (!pc) return;
   pc->StartGame(true);
@@ -106,9 +107,8 @@ void GSixGameController::ResumeGame() {
   show(Menu, false);
   show(GameOverMenu, false);
   pc->gems -= kContinuePrice;
-  prefs.setInt(GEMS, pc->gems);
-  prefs.flush();
-  if (TextMesh* t = GemViewer.get()) t->text = std::to_string(pc->gems - saved::kGemOffset);
+  Wallet::save(prefs, pc->gems);
+  if (TextMesh* t = GemViewer.get()) t->text = std::to_string(Wallet::shown(pc->gems));
 }
 
 void GSixGameController::ReLoadGame() {

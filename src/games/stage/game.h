@@ -9,7 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/render/render.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/gyro_controller.h"
 
 namespace gz {

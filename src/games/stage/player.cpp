@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "games/stage/game.h"
+#include "shared/wallet.h"
 
 namespace gz {
 
@@ -41,9 +42,7 @@ void GSixPlayerController::Start() {
   Prefs& prefs = app().prefs();
   HighScore = prefs.getInt(HIGH_SCORE);
   IsSound = GetSoundSetting();
-  gems = prefs.getInt(GEMS);
-  // A wallet never written reads 0: it holds no gems, not minus 420.
-  if (gems == 0) gems = saved::kGemOffset;
+  gems = Wallet::read(prefs);
   showGems();
   // Reads and binds the ring pulse now (its pose at 0 is the rest pose), so the first ring of
   // the game allocates nothing.
@@ -54,7 +53,7 @@ void GSixPlayerController::Start() {
 }
 
 void GSixPlayerController::showGems() {
-  setNumber(GemViewer.get(), gems - saved::kGemOffset);
+  setNumber(GemViewer.get(), Wallet::shown(gems));
 }
 
 void GSixPlayerController::showScore() {

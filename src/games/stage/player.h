@@ -13,7 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/xr/xr.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/gyro_controller.h"
 #include "vr/plc.h"
 
@@ -55,7 +55,7 @@ class GSixPlayerController : public PLC {
   float Score = 0;
   int HighScore = 0;
   bool IsSound = true;
-  int gems = 0;              ///< the wallet carried through the scene, stored form (shown + 420)
+  int gems = 0;              ///< the wallet carried through the scene, stored form (Wallet)
   float Limit = 0;           ///< z beyond which the craft is wrapped back
   float OriginDistance = 0;  ///< z a wrap exactly at Limit puts it at
   float X_Limit = 0;         ///< |x| beyond which it is wrapped sideways

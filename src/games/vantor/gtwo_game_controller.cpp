@@ -4,7 +4,7 @@
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
 #include "games/vantor/vantor_brick.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 
 namespace gz {
 

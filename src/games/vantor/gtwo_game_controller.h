@@ -14,7 +14,7 @@
 #include "engine/ui/ui.h"
 #include "framework/gmc.h"
 #include "games/vantor/vantor_design.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 
 namespace gz {
 

@@ -4,9 +4,9 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
-#include "framework/readouts.h"
 #include "games/walk/park.h"
 #include "games/walk/player.h"
+#include "shared/readouts.h"
 #include "vr/card_board_loader.h"
 #include "vr/plc.h"
 

@@ -4,7 +4,7 @@
 // root of what it struck, and anything else leaves it flying.
 #pragma once
 
-#include "games/shooter/bullet.h"
+#include "shared/bullet.h"
 
 namespace gz {
 

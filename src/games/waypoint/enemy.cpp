@@ -41,7 +41,7 @@ void GEightEnemySpawner::Awake() {
   if (Enemies.empty() && !Enemy.empty() && EnemyCount > 0) {
     // Every enemy is made now, hidden, so that play only cycles them through the queue.
     pool_.reset(Enemy, size_t(EnemyCount), &object());
-    pool_.prewarm(app());
+    pool_.prewarm(world());
     for (size_t i = 0; i < pool_.size(); ++i) {
       Object* o = pool_.at(i);
       if (!o) continue;

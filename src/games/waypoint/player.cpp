@@ -5,10 +5,10 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
-#include "games/shooter/fx.h"
 #include "games/waypoint/bullet.h"
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
+#include "shared/fx.h"
 
 namespace gz {
 
@@ -28,7 +28,7 @@ void GEightPlayerController::Start() {
   StartPosition = object().position();
   if (!Bullet.empty()) {
     Bullets.reset(Bullet, kBulletPool);
-    Bullets.prewarm(app());
+    Bullets.prewarm(world());
     warmUpBullets();
   }
   // The muzzle flash's particles and the walking agent set themselves up the first time

@@ -15,7 +15,7 @@
 #include "engine/core/pool.h"
 #include "engine/nav/nav.h"
 #include "engine/render/render.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "vr/plc.h"
 
 namespace gz {

@@ -9,7 +9,7 @@
 #include "bee_fixture.h"
 #include "engine/core/object.h"
 #include "games/bee/bee_props.h"
-#include "games/shooter/bullet.h"
+#include "shared/bullet.h"
 #include "support/assets.h"
 
 namespace gz::test {

@@ -194,8 +194,9 @@ TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
   EXPECT_THAT(events, ::testing::IsSupersetOf({"level_start:Lumeth", "level_end:Bees"}));
 }
 
-// Slow to choose and seeing only what is in front of it, a newcomer still lasts half a minute.
-TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) {
+// Slow to choose and seeing only what is in front of it, a newcomer still lasts half a minute;
+// every bee it shoots comes back at a speed drawn in the scene's [2, 4], whatever the score.
+TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndShotBeesKeepTheirPace) {
   BeeBot bot(*app, 1.5, 0.6f);
   if (flat()) {
     ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
@@ -205,14 +206,46 @@ TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndItGetsHarder) 
   ASSERT_NE(pc, nullptr);
   ASSERT_TRUE(bot.play(8, false, [&] { return pc->AllowMove; }));
   const double start = app->time().time;
-  const float first = topBeeSpeed();
-  EXPECT_LE(first, 4) << "the bees start slow";
   EXPECT_FALSE(bot.play(30, false, [&] { return bot.over(); }))
       << "caught after " << app->time().time - start << " s";
-  // Each bee it shoots comes back quicker the higher the score: the ones it shoots now chase
-  // faster than any bee of the start could.
-  bot.play(60, false, [&] { return bot.over(); });
-  EXPECT_GT(topBeeSpeed(), first + 2) << "score " << pc->Score;
+  float slowest = 1e9f, fastest = 0;
+  bot.play(60, false, [&] {
+    for (Object* b : app->world().find("Bees/Swarm")->children()) {
+      slowest = std::min(slowest, b->get<GTenBee>()->Speed);
+      fastest = std::max(fastest, b->get<GTenBee>()->Speed);
+    }
+    return bot.over();
+  });
+  EXPECT_GE(pc->Score, 20) << "it shot bees";
+  EXPECT_GE(slowest, 2);
+  EXPECT_LE(fastest, 4) << "score " << pc->Score;
+}
+
+// A newcomer who flies off and stares straight up, pressed against the ceiling anywhere under
+// it (the middle, a corner): the swarm still comes and the run ends.
+TEST_P(BeeStory, StaringUpUnderTheCeilingAnywhereTheBeesStillCome) {
+  // The ceiling's underside is at 170.
+  for (const Vec3 at : {Vec3(0, 168, 0), Vec3(43, 168, 43), Vec3(-43, 168, 43), Vec3(43, 168, -43),
+                        Vec3(-43, 168, -43)}) {
+    SCOPED_TRACE(testing::Message() << at.x << ", " << at.z);
+    app.reset();  // one store user at a time
+    app = makeApp(dir.appOptionsWithShippedAssets());
+    ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
+    BeeBot bot(*app, 1.5, 0.6f);
+    if (flat()) {
+      ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
+    }
+    ASSERT_TRUE(bot.look("Bees/Player/Up"));
+    GTenPlayerController* pc = player();
+    ASSERT_NE(pc, nullptr);
+    ASSERT_TRUE(bot.play(8, true, [&] { return pc->AllowMove; }));
+    auto* body = pc->object().get<CharacterController>();
+    body->setEnabled(false);
+    pc->object().setPosition(at);
+    body->setEnabled(true);
+    ASSERT_TRUE(bot.play(120, true, [&] { return bot.over(); })) << "no bee came in two minutes";
+    EXPECT_GT(pc->object().position().y, 1000) << "parked at the game-over place";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BeeStory, ::testing::Values("10", "10.1"));

@@ -5,7 +5,7 @@
 #include "framework/framework_fixture.h"
 #include "games/laps/laps.h"
 #include "hub/home_controller.h"
-#include "hub/saved_keys.h"
+#include "shared/saved_keys.h"
 #include "support/assets.h"
 
 namespace gz::test {

@@ -1,6 +1,8 @@
 // Scripted runs of both scene files with input-file actions: the countdown, the main menu,
 // slicing to the music, a loss, a continue that keeps the score (and one that cannot be paid),
-// a restart from 0, and the way home; plus the beat the boxes keep.
+// a restart from 0, and the way home; plus the spacing of the boxes and their black chance.
+#include <set>
+
 #include "app/demo.h"
 #include "app/input_script.h"
 #include "games/rhythm/rhythm_fixture.h"
@@ -62,6 +64,7 @@ TEST_F(RhythmFlow, BothVariantsPlayLoseContinueRestartAndGoHome) {
     EXPECT_TRUE(player().MoveCommand);
     EXPECT_EQ(spawner().BlackChance, 10) << "a new run starts from the scene's black chance";
     spawner().BlackChance = 0;  // nothing to dodge until the loss below
+    find("Game/GemSpawner")->get<GThreeGemSpawner>()->Timer = -1e6f;  // the wallet is the script's
     AudioSource& music = *find("Game/Sounds/Music")->get<AudioSource>();
     EXPECT_TRUE(music.playing);
     EXPECT_NE(std::string("music1 music2 music3").find(music.clip), std::string::npos);
@@ -112,21 +115,55 @@ TEST_F(RhythmFlow, BothVariantsPlayLoseContinueRestartAndGoHome) {
   }
 }
 
-TEST_F(RhythmFlow, BoxesComeOnTheBeatOfTheChosenLoop) {
-  open("3.1", 11);
+// The shipped scene as it is: one spawn event per SpawnGap of travel whichever loop plays, and
+// the scene's black chance for the whole run; with the chance at 0 no box is ever black.
+TEST_F(RhythmFlow, BoxesAreSpacedByDistanceAndTheBlackChanceHolds) {
+  std::set<std::string> loops;
+  for (const uint64_t seed : {1, 2, 3, 4, 5, 6, 11}) {
+    SCOPED_TRACE(seed);
+    open("3.1", seed);
+    until(5.5);
+    const int chance = spawner().BlackChance;
+    EXPECT_EQ(chance, 10);
+    EXPECT_EQ(spawner().SpawnGap, 12);
+    game().StartGameButton(false);
+    loops.insert(find("Game/Sounds/Music")->get<AudioSource>()->clip);
+    // Until the first black box ends the run: every gap between two spawn events is 12 m of
+    // travel at 10 m/s (an event may lose up to a frame's travel), whatever the loop's beat.
+    int events = spawner().SpawnEvents;
+    double last = -1;
+    int gaps = 0;
+    for (int f = 0; f < 60 * 60 && shared().AllowMove; ++f) {
+      app->frame(kDt);
+      if (spawner().SpawnEvents == events) continue;
+      events = spawner().SpawnEvents;
+      const double now = app->time().time;
+      if (last >= 0) {
+        EXPECT_NEAR((now - last) * 10, 12.1, 0.11);
+        ++gaps;
+      }
+      last = now;
+    }
+    EXPECT_GE(gaps, 2);
+    EXPECT_EQ(spawner().BlackChance, chance) << "no creep over a run";
+  }
+  EXPECT_EQ(loops.size(), 3u) << "every loop was heard";
+
+  open("3.1", 1);
   until(5.5);
-  game().StartGameButton(false);
-  const float beat = spawner().Beat;
-  const std::string clip = find("Game/Sounds/Music")->get<AudioSource>()->clip;
-  const float want = clip == "music1" ? 1.2f : clip == "music2" ? 1.5f : 1.0f;
-  EXPECT_FLOAT_EQ(beat, want) << clip;
-  // Count spawn events over a minute of play: one per beat, without drift.
   spawner().BlackChance = 0;
-  spawner().RampEvery = 0;
-  const int before = spawner().SpawnEvents;
-  const double start = app->time().time;
-  until(start + 60.0);
-  EXPECT_NEAR(spawner().SpawnEvents - before, int(60.0f / beat), 1);
+  game().StartGameButton(false);
+  int black = 0, boxes = 0;
+  for (int f = 0; f < 120 * 60; ++f) {
+    app->frame(kDt);
+    for (const Ref<Object>& b : spawner().Kelmites) {
+      if (!b->activeSelf()) continue;
+      ++boxes;
+      black += b->compareTag("enemy") ? 1 : 0;
+    }
+  }
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(black, 0) << "a chance of 0 gives no black box, however long the run";
 }
 
 TEST_F(RhythmFlow, TheBackKeyLeadsHomeInTheFlatVariant) {

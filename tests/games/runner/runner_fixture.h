@@ -14,7 +14,7 @@
 #include "games/runner/game.h"
 #include "games/runner/player.h"
 #include "games/runner/spawner.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 #include "support/assets.h"
 #include "support/temp_dir.h"
 

@@ -150,9 +150,10 @@ TEST_F(LaneRunner, AWallEndsTheRunAndStopsEverything) {
   ahead(spawner->Obstacles, 1, 6);
   frames(60);  // 10 m/s: it meets the runner within the second
   ASSERT_TRUE(gameOver->activeSelf());
-  const int score = pc->Score;
+  // The count goes on behind the panel (below): the panel keeps the score of the crash.
+  const int score = std::stoi(pc->GameOverScore->text);
   EXPECT_GT(score, 10);
-  EXPECT_EQ(pc->GameOverScore->text, std::to_string(score));
+  EXPECT_LE(score, pc->Score);
   EXPECT_EQ(pc->GameOverHighScore->text, std::to_string(score));
   EXPECT_EQ(prefs().getInt("G7_High_Score"), score);
   EXPECT_EQ(activeIn(spawner->Obstacles) + activeIn(spawner->Diamonds), 0) << "all hidden";
@@ -168,12 +169,17 @@ TEST_F(LaneRunner, AWallEndsTheRunAndStopsEverything) {
   EXPECT_FALSE(pc->IsScoring);
   EXPECT_TRUE(pc->MoveCommand) << "steering stays on behind the panel";
 
-  // Behind the panel the runner still steers, but a stopped track adds nothing to the count.
+  // Behind the panel the runner still steers and the movement step still counts: Speed a
+  // second (once, not twice), while the panel and the live label keep the score of the crash.
   const float count = pc->ScoreKeeper;
+  const std::string label = pc->ScoreViews[0]->text;
   app->input().acceleration = Vec3(0.5f, 0, -1);
   frames(120);
   EXPECT_GT(player->position().x, 1);
-  EXPECT_EQ(pc->ScoreKeeper, count);
+  EXPECT_NEAR(pc->ScoreKeeper, count + 20, 0.05f);
+  EXPECT_EQ(pc->Score, int(std::trunc(pc->ScoreKeeper)));
+  EXPECT_EQ(pc->ScoreViews[0]->text, label);
+  EXPECT_EQ(pc->GameOverScore->text, std::to_string(score));
 }
 
 TEST_F(LaneRunner, OnlyABetterScoreIsWrittenAsTheBest) {
@@ -234,11 +240,11 @@ TEST_F(LaneRunner, ContinueCostsFiveAndKeepsTheScoreANewRunStartsAtZero) {
   ahead(spawner->Obstacles, 0, 1);
   frames(20);
   ASSERT_TRUE(gameOver->activeSelf());
-  const float count = pc->ScoreKeeper;
-  ASSERT_GT(count, 40);
+  ASSERT_GT(pc->ScoreKeeper, 40);
 
   game->AddGem(4);
   game->ResumeGameButton();
+  const float count = pc->ScoreKeeper;
   EXPECT_TRUE(gameOver->activeSelf()) << "four gems are not enough";
   EXPECT_EQ(game->GetGem(), 4);
   EXPECT_FALSE(shared().AllowMove);
@@ -312,6 +318,15 @@ TEST_F(LaneRunner, ThePaceRisesWithTheScoreUpToItsTop) {
   game->StartGameButton();  // a new run starts slow again
   frames(2);
   EXPECT_NEAR(spawner->MoveSpeed, 10, 0.01f);
+
+  // Without a slope (the default) the ramp leaves the scene's speed alone at any score.
+  pace->SpeedPerPoint = 0;
+  spawner->MoveSpeed = 12;
+  pc->ScoreKeeper = 900;
+  pc->Score = 900;
+  frames(1);
+  EXPECT_EQ(spawner->MoveSpeed, 12);
+  EXPECT_EQ(shared().Speed, 12);
 }
 
 TEST_F(LaneRunner, ScoreDownShowsOnBothLabels) {

@@ -24,6 +24,8 @@ struct Story {
   std::string gemLabelAtLoss;
   double mostLeft = 0, mostRight = 0;
   bool kitDuringRun = false;
+  bool pointerDuringRun = false;      ///< the gaze pointer or its dot showed while running
+  float slowest = 1e9f, fastest = 0;  ///< the track's speed over the runs
 };
 
 class RunnerScene : public ::testing::TestWithParam<const char*> {
@@ -62,6 +64,19 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
           break;
         case Run:
           s.kitDuringRun = StereoKit::of(*app).running();
+          [[fallthrough]];
+        case RunMore:
+          if (phase == RunMore && (t > s.continued + 12 || bot.shown("Game/Player/GameOver"))) {
+            phase = CrashAgain;
+            break;
+          }
+          s.pointerDuringRun = s.pointerDuringRun || pointerShown();
+          s.slowest = std::min(s.slowest, GSevenSpawner::classWide(*app).Speed);
+          s.fastest = std::max(s.fastest, GSevenSpawner::classWide(*app).Speed);
+          if (phase == RunMore) {
+            ok = bot.steer(false);
+            break;
+          }
           ok = bot.steer(false);
           if (gc->GetGem() >= 5 && t > s.started + 30) phase = Crash;
           if (bot.shown("Game/Player/GameOver")) phase = Crash;
@@ -92,10 +107,6 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
             phase = RunMore;
           }
           break;
-        case RunMore:
-          ok = bot.steer(false);
-          if (t > s.continued + 12 || bot.shown("Game/Player/GameOver")) phase = CrashAgain;
-          break;
         case Home:
           if (app->scenes().activeSceneName() == "Home") s.home = t, phase = Done;
           break;
@@ -107,6 +118,17 @@ class RunnerScene : public ::testing::TestWithParam<const char*> {
       app->frame(1.0f / 60);
     }
     return s;
+  }
+
+  /// The rig's gaze pointer or its dot is on screen.
+  bool pointerShown() {
+    const bool stereo = std::string(GetParam()) == "7";
+    const std::string ptr = stereo ? "Rig/Head/GazePointer" : "Rig/GazePointer";
+    for (const std::string& p : {ptr, ptr + "/Dot"}) {
+      const Object* o = app->world().find(p);
+      if (o && o->activeInHierarchy()) return true;
+    }
+    return false;
   }
 
   TempDir dir;
@@ -124,7 +146,12 @@ TEST_P(RunnerScene, CountdownRunCrashContinueAndHome) {
   EXPECT_EQ(s.bestAfterLoss, s.scoreAtLoss);
   ASSERT_GT(s.continued, s.lost);
   EXPECT_EQ(s.gemsAfterContinue, s.gemsAtLoss - 5);
-  EXPECT_EQ(s.scoreAfterContinue, s.scoreAtLoss) << "a continue keeps the score";
+  // Behind the panel the movement step went on counting (MoveSpeed a second): a continue
+  // carries on from there.
+  EXPECT_NEAR(s.scoreAfterContinue, s.scoreAtLoss + 10 * (s.continued - s.lost), 2);
+  EXPECT_FALSE(s.pointerDuringRun) << "the gaze pointer and its dot hide while running";
+  EXPECT_EQ(s.slowest, 10) << "the track keeps the scene's MoveSpeed";
+  EXPECT_EQ(s.fastest, 10);
   ASSERT_GT(s.lostAgain, s.continued);
   EXPECT_GT(s.scoreAtSecondLoss, s.scoreAtLoss);
   ASSERT_GT(s.home, s.lostAgain);
@@ -141,6 +168,19 @@ TEST_P(RunnerScene, CountdownRunCrashContinueAndHome) {
     std::ofstream f(std::string(out) + "/" + GetParam() + ".json");
     f << bot.script();
   }
+}
+
+// The worked example on the shipped scene: MoveSpeed 10, ten seconds of running score 200.
+TEST_P(RunnerScene, TenSecondsAtTheScenesSpeedScoreTwoHundred) {
+  RunnerBot bot(*app);
+  for (int i = 0; i < 6 * 60; ++i) app->frame(1.0f / 60);
+  ASSERT_TRUE(bot.shown("Game/MainMenu"));
+  ASSERT_EQ(bot.spawner()->MoveSpeed, 10);
+  bot.game()->StartGameButton();
+  bot.spawner()->AllowSpawm = false;  // an empty road: nothing ends the run
+  EXPECT_FALSE(pointerShown());
+  for (int i = 0; i < 10 * 60; ++i) app->frame(1.0f / 60);
+  EXPECT_EQ(bot.player()->Score, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RunnerScene, ::testing::Values("7", "7.1"),

@@ -12,10 +12,10 @@
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
-#include "games/shooter/bullet.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "games/shooter/player.h"
+#include "shared/bullet.h"
 #include "support/assets.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // The game controller: countdown, start, wallet, continue, restart, exit, and the difficulty
 // that outlives the scene.
 #include "games/shooter/shooter_fixture.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 
 namespace gz::test {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "app/boot.h"
 #include "engine/xr/xr.h"
-#include "games/shooter/bullet.h"
 #include "games/shooter/player.h"
 #include "games/shooter/shooter_bot.h"
 #include "games/shooter/shooter_fixture.h"
+#include "shared/bullet.h"
 #include "support/assets.h"
 #include "support/run_binary.h"
 

@@ -2,7 +2,7 @@
 // choice loads its variant with its flag, the game counts down and flies, and home brings back
 // the hub's home page in portrait.
 #include "games/stage/stage_fixture.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 #include "support/hub_launch.h"
 
 namespace gz::test {

@@ -16,7 +16,7 @@
 #include "engine/physics/physics.h"
 #include "games/walk/game.h"
 #include "games/walk/player.h"
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 #include "support/assets.h"
 #include "support/temp_dir.h"
 

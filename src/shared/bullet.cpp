@@ -1,4 +1,4 @@
-#include "games/shooter/bullet.h"
+#include "shared/bullet.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ void GOneBulletController::OnCollisionEnter(const Collision& c) {
 void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate,
                                     size_t size, uint32_t mask) {
   pool.reset(bulletTemplate, size);
-  pool.prewarm(app);
+  pool.prewarm(app.world());
   warmUp(pool);
   if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
 }
@@ -99,7 +99,7 @@ bool fireFromMuzzles(App& app, ObjectPool& bullets, const std::vector<Ref<Object
   const Object* point = points[size_t(app.random().range(0, n))].get();
   if (!point) return false;
   // The bullet fires as the pool switches it on.
-  bullets.take(app, point->position(), point->rotation());
+  bullets.take(app.world(), point->position(), point->rotation());
   return true;
 }
 

@@ -11,8 +11,8 @@
 #include "engine/core/object.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
-#include "hub/saved_keys.h"
-#include "hub/text_table.h"
+#include "shared/saved_keys.h"
+#include "shared/text_table.h"
 
 namespace gz {
 
@@ -56,6 +56,9 @@ class AllMaster : public Component {
   const data* entry(int text_number) const;
   GameSettings table_;
 };
+
+/// True when the running scene is the flat variant (AllMaster SDK 1).
+bool isFlatVariant(App& app);
 
 /// Shared shape of the localised labels: on every enable, put the looked-up font and string of
 /// TextNumber into the label's TextView (the text component on the same object unless the

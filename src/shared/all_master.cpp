@@ -1,4 +1,4 @@
-#include "hub/all_master.h"
+#include "shared/all_master.h"
 
 #include "engine/app.h"
 
@@ -14,6 +14,11 @@ AllMasterShared& AllMaster::shared(App& app) {
 
 AllMaster* AllMaster::master(App& app) {
   return shared(app).master.get();
+}
+
+bool isFlatVariant(App& app) {
+  const AllMaster* m = AllMaster::master(app);
+  return m && m->SDK == 1;
 }
 
 void AllMaster::Awake() {

@@ -1,4 +1,4 @@
-#include "hub/text_table.h"
+#include "shared/text_table.h"
 
 #include <fstream>
 #include <istream>
@@ -112,6 +112,8 @@ bool GameSettings::parse(std::istream& in, const std::string& name, std::string&
   std::array<std::string, Languages::kCount> fonts, fontAssets;
   std::array<bool, Languages::kCount> hasFonts{}, seen{};
   std::string label;
+  constexpr size_t kMaxUnusedNumbers = 8192;
+  size_t unused = 0;
   int openLine = 0;
   int lineNo = 0;
   auto fail = [&](int line, const std::string& what) {
@@ -169,6 +171,13 @@ bool GameSettings::parse(std::istream& in, const std::string& name, std::string&
       if (!digits || number < table.size())
         return fail(lineNo, "expected a text number from " + std::to_string(table.size()) +
                                 " up to 99999, found \"@" + num + "\"");
+      // Each unused number costs a whole entry in memory, so the table skips a bounded
+      // number of them in all: one line cannot ask for tens of megabytes.
+      unused += number - table.size();
+      if (unused > kMaxUnusedNumbers)
+        return fail(lineNo, "\"@" + num + "\" leaves more than " +
+                                std::to_string(kMaxUnusedNumbers) +
+                                " text numbers unused in the table");
       label = sp == std::string::npos ? "" : trim(t.substr(sp + 1));
       openLine = lineNo;
       seen.fill(false);

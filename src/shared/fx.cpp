@@ -1,4 +1,4 @@
-#include "games/shooter/fx.h"
+#include "shared/fx.h"
 
 #include <cmath>
 

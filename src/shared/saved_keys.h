@@ -4,7 +4,8 @@
 // Conventions shared by every reader and writer:
 //   - a flag that something happened holds kFlag (420), not 1; the two bonus-claimed day keys
 //     are the exception and hold 1;
-//   - the wallet GEMS holds the shown gems plus kGemOffset; a stored 0 means "never set";
+//   - the wallet GEMS holds the shown gems plus kGemOffset; a stored 0 means "never set"
+//     (shared/wallet.h reads and writes it);
 //   - day keys are dateText(today) followed directly by a suffix, with no separator.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "games/shooter/gun.h"
+#include "shared/gun.h"
 
 namespace gz {
 
