@@ -147,6 +147,7 @@ struct WindowLoop::State {
   int pressX = 0, pressY = 0;
   bool showingPicker = false;
   Uint64 start = 0, last = 0;
+  double period = 1.0 / 60;  ///< the display's frame time
   bool opened = false;
   double seconds() const {
     return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
@@ -180,7 +181,11 @@ bool WindowLoop::open(const WindowOptions& options) {
     std::fprintf(stderr, "gazehub: no OpenGL 3.3 or OpenGL ES 3.0 context: %s\n", SDL_GetError());
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  // The display's frame time: the loop waits out the rest of it where a swap does not.
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(s.win.window, &mode) == 0 && mode.refresh_rate > 0)
+    s.period = 1.0 / double(mode.refresh_rate);
   std::string error;
   auto renderer = RenderSystem::createForCurrentContext(app, error);
   if (!renderer) {
@@ -342,6 +347,13 @@ bool WindowLoop::frame() {
                      e.empty() ? "cannot read the frame" : e.c_str());
     }
     SDL_GL_SwapWindow(s.win.window);
+#ifndef __EMSCRIPTEN__  // the browser calls the frame at the display's rate itself
+    if (s.options.vsync) {
+      const double spent =
+          double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
+      if (spent < s.period - 0.002) SDL_Delay(Uint32((s.period - spent) * 1000));
+    }
+#endif
     if (app.application().quitRequested()) s.running = false;
   }
   return s.running;
