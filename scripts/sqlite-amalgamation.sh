@@ -54,7 +54,7 @@ if [ -z "$tree" ]; then
   (cd "$cache" && retry apt-get source --download-only sqlite3 >&2)
   dsc=$(ls "$cache"/sqlite3_*.dsc | head -1)
   rm -rf "$cache/sqlite3-unpack"
-  dpkg-source --no-check -x "$dsc" "$cache/sqlite3-unpack" >&2
+  dpkg-source -x "$dsc" "$cache/sqlite3-unpack" >&2
   version=$(basename "$dsc" .dsc | sed 's/^sqlite3_//; s/-[^-]*$//')
   rm -rf "$cache/sqlite3-$version"
   mv "$cache/sqlite3-unpack" "$cache/sqlite3-$version"

@@ -1,7 +1,11 @@
 // Counts heap allocations and frees so benchmarks can prove steady frames allocate nothing and
 // the soak can see live allocations pile up.
-#include <execinfo.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <execinfo.h>  // glibc's
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -21,11 +25,21 @@ thread_local bool tInTrace = false;
 void traceAllocation() {
   if (!gTrace.load(std::memory_order_relaxed) || tInTrace) return;
   tInTrace = true;
-  void* frames[16];
-  const int n = backtrace(frames, 16);
   static const char kHead[] = "--- allocation\n";
   (void)!write(2, kHead, sizeof kHead - 1);
+#ifdef __EMSCRIPTEN__
+  // The browser's own stack text (function names when linked with --profiling-funcs).
+  static char stack[4096];
+  const int n = emscripten_get_callstack(EM_LOG_C_STACK, stack, sizeof stack);
+  if (n > 0) {
+    stack[n - 1] = '\n';
+    (void)!write(2, stack, size_t(n));
+  }
+#else
+  void* frames[16];
+  const int n = backtrace(frames, 16);
   backtrace_symbols_fd(frames, n, 2);
+#endif
   tInTrace = false;
 }
 void freed(void* p) {
@@ -52,10 +66,12 @@ int64_t liveAllocCount() {
          int64_t(gFrees.load(std::memory_order_relaxed));
 }
 void traceAllocations(bool on) {
+#ifndef __EMSCRIPTEN__
   if (on) {  // backtrace loads its unwinder on first use: do that outside the traced frames
     void* f[1];
     backtrace(f, 1);
   }
+#endif
   gTrace.store(on, std::memory_order_relaxed);
 }
 }  // namespace gz

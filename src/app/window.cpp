@@ -133,77 +133,114 @@ bool displayAvailable() {
   return real;
 }
 
-int runWindow(App& app, const WindowOptions& options) {
+struct WindowLoop::State {
+  explicit State(App& a) : app(a) {}
+  App& app;
+  WindowOptions options;
+  Window win;
+  RenderSystem* rs = nullptr;
+  std::string help;
+  HelpLine helpLine;
+  bool helpShown = false;
+  bool wide = false;
+  int dw = 0, dh = 0;
+  float yaw = 0, pitch = 0;
+  int code = 0;
+  bool running = false, left = false, right = false, pressed = false, dragging = false,
+       shoot = false;
+  int pressX = 0, pressY = 0;
+  bool showingPicker = false;
+  Uint64 start = 0, last = 0;
+  bool opened = false;
+  double seconds() const {
+    return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+  }
+};
+
+WindowLoop::WindowLoop(App& app) : s_(std::make_unique<State>(app)) {}
+
+WindowLoop::~WindowLoop() {
+  if (s_->opened) finish();
+}
+
+bool WindowLoop::open(const WindowOptions& options) {
+  State& s = *s_;
+  App& app = s.app;
+  s.options = options;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "gazehub: cannot start the window: %s\n", SDL_GetError());
-    return 1;
+    return false;
   }
-  Window win;
-  bool wide = landscape(app.screen().orientation);
-  win.window = SDL_CreateWindow("gazehub", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                wide ? kLong : kShort, wide ? kShort : kLong,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!win.window) {
+  s.wide = landscape(app.screen().orientation);
+  s.win.window = SDL_CreateWindow("gazehub", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  s.wide ? kLong : kShort, s.wide ? kShort : kLong,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
+                                      (options.followOrientation ? 0 : SDL_WINDOW_RESIZABLE));
+  if (!s.win.window) {
     std::fprintf(stderr, "gazehub: cannot open a window: %s\n", SDL_GetError());
-    return 1;
+    return false;
   }
-  if (!makeContext(win, false) && !makeContext(win, true)) {
+  if (!makeContext(s.win, false) && !makeContext(s.win, true)) {
     std::fprintf(stderr, "gazehub: no OpenGL 3.3 or OpenGL ES 3.0 context: %s\n", SDL_GetError());
-    return 1;
+    return false;
   }
   SDL_GL_SetSwapInterval(1);
   std::string error;
   auto renderer = RenderSystem::createForCurrentContext(app, error);
   if (!renderer) {
     std::fprintf(stderr, "gazehub: cannot draw: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  RenderSystem& rs = RenderSystem::install(app, std::move(renderer));
-  const std::string help = helpText();
-  HelpLine helpLine;
-  bool helpShown = false;
+  s.rs = &RenderSystem::install(app, std::move(renderer));
+  if (options.helpLine) s.help = helpText();
 
-  int dw = 0, dh = 0;
-  SDL_GL_GetDrawableSize(win.window, &dw, &dh);
-  app.screen().width = dw;
-  app.screen().height = dh;
-  rs.setSize(dw, dh);
-  float yaw = 0, pitch = 0;
-  app.input().attitude = attitudeFor(yaw, pitch);
+  SDL_GL_GetDrawableSize(s.win.window, &s.dw, &s.dh);
+  app.screen().width = s.dw;
+  app.screen().height = s.dh;
+  s.rs->setSize(s.dw, s.dh);
+  app.input().attitude = attitudeFor(s.yaw, s.pitch);
+  s.opened = true;
 
-  int code = 0;
   if (std::string e = app.scenes().loadNow(options.firstScene); !e.empty()) {
     std::fprintf(stderr, "gazehub: %s\n", e.c_str());
-    code = 1;
+    s.code = 1;
   }
-  bool running = code == 0, left = false, right = false, pressed = false, dragging = false,
-       shoot = false;
-  int pressX = 0, pressY = 0;
-  bool showingPicker = false;
-  const Uint64 start = SDL_GetPerformanceCounter();
-  Uint64 last = start;
-  auto seconds = [&] {
-    return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-  };
-  while (running) {
+  s.running = s.code == 0;
+  s.start = SDL_GetPerformanceCounter();
+  s.last = s.start;
+  return true;
+}
+
+SDL_Window* WindowLoop::window() const {
+  return s_->win.window;
+}
+
+bool WindowLoop::frame() {
+  State& s = *s_;
+  App& app = s.app;
+  if (!s.running) return false;
+  RenderSystem& rs = *s.rs;
+  int& dw = s.dw;
+  int& dh = s.dh;
+  {
     Input& in = app.input();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       switch (ev.type) {
         case SDL_QUIT:
-          running = false;
+          s.running = false;
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           const bool down = ev.type == SDL_KEYDOWN;
           const SDL_Keycode k = ev.key.keysym.sym;
-          if (down && !ev.key.repeat && (k == SDLK_F12 || k == SDLK_p)) shoot = true;
+          if (down && !ev.key.repeat && (k == SDLK_F12 || k == SDLK_p)) s.shoot = true;
           if (k == SDLK_F1) {  // the front end's own key: the game never sees it
-            if (down) helpLine.show(seconds());
+            if (down && !s.help.empty()) s.helpLine.show(s.seconds());
             break;
           }
-          if (k == SDLK_a || k == SDLK_LEFT) left = down;
-          if (k == SDLK_d || k == SDLK_RIGHT) right = down;
+          if (k == SDLK_a || k == SDLK_LEFT) s.left = down;
+          if (k == SDLK_d || k == SDLK_RIGHT) s.right = down;
           if (k == SDLK_SPACE) in.trigger = down;
           if (down && !ev.key.repeat && k == SDLK_g) in.gearPressed = true;
           if (down && !ev.key.repeat && k == SDLK_x) in.closePressed = true;
@@ -218,82 +255,81 @@ int runWindow(App& app, const WindowOptions& options) {
         }
         case SDL_MOUSEBUTTONDOWN:
           if (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT) {
-            pressed = true;
-            dragging = ev.button.button == SDL_BUTTON_RIGHT;  // right button always looks
-            pressX = ev.button.x;
-            pressY = ev.button.y;
+            s.pressed = true;
+            s.dragging = ev.button.button == SDL_BUTTON_RIGHT;  // right button always looks
+            s.pressX = ev.button.x;
+            s.pressY = ev.button.y;
           }
           break;
         case SDL_MOUSEMOTION:
-          if (pressed) {
-            if (std::abs(ev.motion.x - pressX) + std::abs(ev.motion.y - pressY) > 4)
-              dragging = true;
-            if (dragging) {
+          if (s.pressed) {
+            if (std::abs(ev.motion.x - s.pressX) + std::abs(ev.motion.y - s.pressY) > 4)
+              s.dragging = true;
+            if (s.dragging) {
               // Drag right to look right, up to look up (the engine's pitch is positive downwards).
-              yaw += float(ev.motion.xrel) * kDegreesPerPixel;
-              pitch = clamp(pitch + float(ev.motion.yrel) * kDegreesPerPixel, -85.0f, 85.0f);
-              in.attitude = attitudeFor(yaw, pitch);
+              s.yaw += float(ev.motion.xrel) * kDegreesPerPixel;
+              s.pitch = clamp(s.pitch + float(ev.motion.yrel) * kDegreesPerPixel, -85.0f, 85.0f);
+              in.attitude = attitudeFor(s.yaw, s.pitch);
             }
           }
           break;
         case SDL_MOUSEBUTTONUP:
-          if (ev.button.button == SDL_BUTTON_LEFT && pressed && !dragging) {
+          if (ev.button.button == SDL_BUTTON_LEFT && s.pressed && !s.dragging) {
             int ww = 1, wh = 1;
-            SDL_GetWindowSize(win.window, &ww, &wh);
+            SDL_GetWindowSize(s.win.window, &ww, &wh);
             const float sx = float(dw) / float(ww), sy = float(dh) / float(wh);
-            const Vec2 at(float(ev.button.x) * sx, float(dh) - float(ev.button.y) * sy);
-            StereoKit* kit = app.module<StereoKit>();
-            const StereoIcons icons = stereoIcons(dw, dh);
-            // While the kit runs, its own buttons take the clicks on them.
-            if (kit && kit->running() && inside(icons.gear, at))
-              in.gearPressed = true;
-            else if (kit && kit->running() && inside(icons.close, at))
-              in.closePressed = true;
-            else
-              tapUi(app, at, dw, dh);
+            tap(float(ev.button.x) * sx, float(dh) - float(ev.button.y) * sy);
           }
-          pressed = dragging = false;
+          s.pressed = s.dragging = false;
           break;
         default:
           break;
       }
     }
     // Tilt: the phone leans left or right while the key is held; "a"/"d" are held with it.
-    in.acceleration.x = left == right ? 0.0f : (left ? -0.5f : 0.5f);
-    if (left != in.key("a")) in.setKey("a", left);
-    if (right != in.key("d")) in.setKey("d", right);
+    in.acceleration.x = s.left == s.right ? 0.0f : (s.left ? -0.5f : 0.5f);
+    if (s.left != in.key("a")) in.setKey("a", s.left);
+    if (s.right != in.key("d")) in.setKey("d", s.right);
 
-    // Follow the orientation the app asks for.
+    // Follow the orientation the app asks for (a browser's page is sized by its window).
     const bool nowWide = landscape(app.screen().orientation);
-    if (nowWide != wide) {
-      wide = nowWide;
-      SDL_SetWindowSize(win.window, wide ? kLong : kShort, wide ? kShort : kLong);
+    if (nowWide != s.wide) {
+      s.wide = nowWide;
+      if (s.options.followOrientation)
+        SDL_SetWindowSize(s.win.window, s.wide ? kLong : kShort, s.wide ? kShort : kLong);
     }
-    SDL_GL_GetDrawableSize(win.window, &dw, &dh);
+    SDL_GL_GetDrawableSize(s.win.window, &dw, &dh);
     app.screen().width = dw;
     app.screen().height = dh;
     rs.setSize(dw, dh);
-    rs.overlay.reticle = wide;  // games: the gaze pointer sits at the centre of each view
+    rs.overlay.reticle = s.wide;  // games: the gaze pointer sits at the centre of each view
     {
       // The headset picker takes the help line's place while it is open.
       StereoKit* kit = app.module<StereoKit>();
       const bool picking = kit && kit->pickerOpen();
-      const bool helpNow = helpLine.visible(seconds());
-      if (picking != showingPicker || helpNow != helpShown) {
-        showingPicker = picking;
-        helpShown = helpNow;
-        rs.overlay.help = picking ? pickerText(*kit) : helpShown ? help : std::string();
+      const bool helpNow = s.helpLine.visible(s.seconds());
+      if (picking != s.showingPicker || helpNow != s.helpShown) {
+        s.showingPicker = picking;
+        s.helpShown = helpNow;
+        rs.overlay.help = picking ? pickerText(*kit) : s.helpShown ? s.help : std::string();
       }
     }
 
     const Uint64 now = SDL_GetPerformanceCounter();
-    const float dt =
-        clamp(float(double(now - last) / double(SDL_GetPerformanceFrequency())), 0.0f, 0.1f);
-    last = now;
+    float dt =
+        clamp(float(double(now - s.last) / double(SDL_GetPerformanceFrequency())), 0.0f, 0.1f);
+    s.last = now;
+    if (s.options.fixedDt > 0) dt = s.options.fixedDt;
+    if (beforeFrame && !beforeFrame(dt)) {
+      s.code = 1;
+      s.running = false;
+      return false;
+    }
     app.frame(dt);  // draws at the frame's end
     in.gearPressed = in.closePressed = false;
-    if (shoot) {
-      shoot = false;
+    if (afterFrame && !afterFrame()) s.running = false;
+    if (s.shoot) {
+      s.shoot = false;
       std::vector<uint8_t> pixels;
       const std::string file = screenshotName();
       std::string e;
@@ -303,12 +339,42 @@ int runWindow(App& app, const WindowOptions& options) {
         std::fprintf(stderr, "gazehub: screenshot failed: %s\n",
                      e.empty() ? "cannot read the frame" : e.c_str());
     }
-    SDL_GL_SwapWindow(win.window);
-    if (app.application().quitRequested()) running = false;
+    SDL_GL_SwapWindow(s.win.window);
+    if (app.application().quitRequested()) s.running = false;
   }
-  app.prefs().flush();
-  RenderSystem::uninstall(app);  // while its context is still current
-  return code;
+  return s.running;
+}
+
+void WindowLoop::tap(float x, float y) {
+  State& s = *s_;
+  const Vec2 at(x, y);
+  StereoKit* kit = s.app.module<StereoKit>();
+  const StereoIcons icons = stereoIcons(s.dw, s.dh);
+  Input& in = s.app.input();
+  // While the kit runs, its own buttons take the clicks on them.
+  if (kit && kit->running() && inside(icons.gear, at))
+    in.gearPressed = true;
+  else if (kit && kit->running() && inside(icons.close, at))
+    in.closePressed = true;
+  else
+    tapUi(s.app, at, s.dw, s.dh);
+}
+
+int WindowLoop::finish() {
+  State& s = *s_;
+  if (!s.opened) return s.code ? s.code : 1;
+  s.opened = s.running = false;
+  s.app.prefs().flush();
+  RenderSystem::uninstall(s.app);  // while its context is still current
+  return s.code;
+}
+
+int runWindow(App& app, const WindowOptions& options) {
+  WindowLoop loop(app);
+  if (!loop.open(options)) return 1;
+  while (loop.frame()) {
+  }
+  return loop.finish();
 }
 
 /// Plays the scene's demo for its first seconds (half a second when it has none), staying in

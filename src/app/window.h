@@ -1,7 +1,11 @@
 // The desktop window front end: plays the app with mouse and keys standing in for the phone.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+
+struct SDL_Window;
 
 namespace gz {
 
@@ -9,6 +13,11 @@ class App;
 
 struct WindowOptions {
   std::string firstScene = "Home";
+  bool helpLine = true;  ///< the key help at the start and on F1
+  /// Resize the window to the orientation the app asks for; when false the window is
+  /// resizable and its size is whatever it is given (a browser page's).
+  bool followOrientation = true;
+  float fixedDt = 0;  ///< when above 0, every frame advances the game by this
 };
 
 /// When the window's help line shows: for a few seconds from the start and again from each F1
@@ -21,6 +30,33 @@ class HelpLine {
 
  private:
   double shownAt_ = 0;
+};
+
+/// The window front end's frame step: the desktop loop calls frame() until it returns false,
+/// the browser once per animation frame.
+class WindowLoop {
+ public:
+  explicit WindowLoop(App& app);
+  ~WindowLoop();
+  /// Opens the window and its GL context, installs the renderer and loads the first scene;
+  /// false (with the reason on stderr) when the window or GL cannot be had.
+  bool open(const WindowOptions& options);
+  /// Events, input, the app's frame, the swap; false once the window closed or the app quit.
+  bool frame();
+  /// A tap at (x, y) in drawable pixels from the bottom left: the headset kit's icons first.
+  void tap(float x, float y);
+  /// Flushes the store and removes the renderer; the exit code.
+  int finish();
+  SDL_Window* window() const;
+
+  /// Run just before the app's frame, with its dt; false stops the loop with exit code 1.
+  std::function<bool(float dt)> beforeFrame;
+  /// Run just after the app's frame (before the swap); false ends the loop.
+  std::function<bool()> afterFrame;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
 };
 
 /// True when a display can be opened (X11 or Wayland).

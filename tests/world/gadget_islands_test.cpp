@@ -9,6 +9,7 @@
 #include "hub/hub_fixture.h"
 #include "shared/fx.h"
 #include "support/assets.h"
+#include "support/read_json.h"
 #include "support/run_binary.h"
 #include "vr/gaze.h"
 #include "world/creatures.h"
@@ -185,11 +186,14 @@ namespace {
 
 TEST(GadgetIslandDemos, EachPlaysThroughTheBinaryToTheHubWithoutErrors) {
   TempDir dir;
-  for (int n : {2, 4, 5, 6, 7, 8}) {
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8}) {
     const std::string scene = "Wenmoor" + std::to_string(n);
-    const RunResult r =
-        runGazehub("run " + scene + " --frames 2700 --prefs " + dir.file(scene + ".sqlite") +
-                   " --input " + shippedAssets() + "/demo/" + scene + ".json");
+    const std::string demo = shippedAssets() + "/demo/" + scene + ".json";
+    const nlohmann::json script = readJson(demo);
+    ASSERT_TRUE(script.is_array() && !script.empty()) << demo;
+    const int frames = int((script.back().value("at", 0.0) + 3) * 60);
+    const RunResult r = runGazehub("run " + scene + " --seed 1 --frames " + std::to_string(frames) +
+                                   " --prefs " + dir.file(scene + ".sqlite") + " --input " + demo);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
     EXPECT_EQ(r.output.find("error"), std::string::npos) << scene << ": " << r.output;

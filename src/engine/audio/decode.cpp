@@ -151,7 +151,7 @@ bool readWhole(const std::string& path, std::string& data) {
 /// file still reads as far as it goes.
 void clampRiffChunks(std::string& d) {
   auto at = [&](size_t i) { return reinterpret_cast<unsigned char*>(d.data()) + i; };
-  auto get = [&](size_t i) {
+  auto u32At = [&](size_t i) {
     return uint32_t(*at(i)) | uint32_t(*at(i + 1)) << 8 | uint32_t(*at(i + 2)) << 16 |
            uint32_t(*at(i + 3)) << 24;
   };
@@ -159,11 +159,11 @@ void clampRiffChunks(std::string& d) {
     for (int b = 0; b < 4; ++b) *at(i + size_t(b)) = uint8_t(v >> (8 * b));
   };
   if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0) return;
-  if (get(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
+  if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
   for (size_t i = 12; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
-    if (get(i + 4) > room) put(i + 4, uint32_t(room));
-    const size_t size = get(i + 4);
+    if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
+    const size_t size = u32At(i + 4);
     i += 8 + size + (size & 1);
   }
 }

@@ -665,6 +665,7 @@ bool Prefs::flush() {
   if (!impl_->db) return false;
   const bool saved = impl_->commit();
   impl_->ensureTransaction();
+  if (saved && onSaved_) onSaved_();
   return saved;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ class Prefs {
   /// save keeps every write visible, logs once, sets saveFailed() and is retried at the next
   /// flush and at close.
   bool flush();
+  /// Called after every save that succeeded (a browser page copies the file to its storage).
+  void onSaved(std::function<void()> listener) { onSaved_ = std::move(listener); }
   /// True while the file's saved values are read but cannot be written this run.
   bool readOnly() const;
   /// True when open() found the store held by another process (rather than unwritable).
@@ -85,6 +88,7 @@ class Prefs {
   std::unique_ptr<Impl> impl_;
   std::string path_;
   std::string movedAside_;
+  std::function<void()> onSaved_;
 };
 
 /// The user's data directory for gazehub (created unless create is false), without a trailing

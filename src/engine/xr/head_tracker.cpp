@@ -1,5 +1,6 @@
 #include "engine/xr/head_tracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gz {

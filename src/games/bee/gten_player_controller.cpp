@@ -6,17 +6,14 @@
 #include "engine/app.h"
 #include "framework/gmc.h"
 #include "games/bee/gten_bee.h"
+#include "games/panel_facing.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"
 
 namespace gz {
 
-namespace {
-void setShown(Object* o, bool shown) {
-  if (o && o->activeSelf() != shown) o->setActive(shown);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GTenPlayerController::Awake() {
   InitializeVrCam();
@@ -178,11 +175,7 @@ void GTenPlayerController::GameOver() {
 void GTenPlayerController::facePanel() {
   Object* menu = GameOverMenu.get();
   const Object* cam = lookCam();
-  if (!menu || !cam) return;
-  // Square to the head, wherever it looks (straight up included): the panel's middle is where
-  // the gaze rests, its controls below.
-  menu->setPosition(cam->position());
-  menu->setRotation(cam->rotation());
+  if (menu && cam) faceHead(*menu, *cam);
 }
 
 void GTenPlayerController::ResetGame() {

@@ -1,4 +1,7 @@
+// Desktop: EGL surfaceless (gl_context_web.cpp is the browser's).
 #include "engine/render/gl/gl_context.h"
+
+#ifndef __EMSCRIPTEN__
 
 #include <dlfcn.h>
 #include <epoxy/egl.h>
@@ -115,3 +118,5 @@ std::unique_ptr<GlContext> createSurfacelessContext(std::string& error) {
 }
 
 }  // namespace gz
+
+#endif  // __EMSCRIPTEN__

@@ -2,8 +2,6 @@
 // camera, one draw of what it sees plus one quad batch for the flat things in the world; then
 // one quad batch for the interface. Buffers are kept and reused, so a steady frame allocates
 // nothing once the scene's counts have been seen.
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,6 +14,11 @@
 #include "engine/app.h"
 #include "engine/render/atmosphere.h"
 #include "engine/render/font.h"
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // the browser's WebGL2
+#else
+#include <epoxy/gl.h>
+#endif
 #include "engine/render/gl/gl_context.h"
 #include "engine/render/gl/gl_shaders.h"
 #include "engine/render/gl/gl_stereo.h"
@@ -122,8 +125,14 @@ class GlRenderer final : public RenderSystem {
   ~GlRenderer() override { release(); }
 
   bool init(int width, int height, int msaa, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    es_ = true;
+    const int version = 30;  // WebGL2 is OpenGL ES 3.0
+#else
     es_ = !epoxy_is_desktop_gl();
-    if (epoxy_gl_version() < 30) {
+    const int version = epoxy_gl_version();
+#endif
+    if (version < 30) {
       error = "OpenGL 3.3 or OpenGL ES 3.0 is needed (this context offers " + description() + ")";
       return false;
     }
@@ -211,9 +220,15 @@ class GlRenderer final : public RenderSystem {
     }
   }
 
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  const RenderStats& stats() const override { return stats_; }
+  int width() const override {
+    return w_;
+  }
+  int height() const override {
+    return h_;
+  }
+  const RenderStats& stats() const override {
+    return stats_;
+  }
 
   std::string description() const override {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));

@@ -1,8 +1,12 @@
 #include "engine/render/gl/gl_stereo.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
+
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // the browser's WebGL2
+#else
+#include <epoxy/gl.h>
+#endif
 
 namespace gz {
 
