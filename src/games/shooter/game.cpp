@@ -62,18 +62,12 @@ void GOneGameController::StartGame() {
 void GOneGameController::ResumeLevel() {
   if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
-<<<<<<< HEAD
-  if (GOnePlayerController* pc = PC.get()) setShown(pc->MachineGun, true);
-  setShown(GameOverScreen, false);
-  setShown(Pointer, false);
-=======
   if (GOnePlayerController* pc = PC.get()) {
-    if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    setShown(pc->MachineGun, true);
     pc->ShowScoreBoard(true);
   }
-  if (Object* s = GameOverScreen.get()) s->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(false);
->>>>>>> games
+  setShown(GameOverScreen, false);
+  setShown(Pointer, false);
   gems -= kContinuePrice;
   saveGems();
   showGems();
@@ -81,12 +75,8 @@ void GOneGameController::ResumeLevel() {
 
 void GOneGameController::RestartLevel() {
   if (GOnePlayerController* pc = PC.get()) {
-<<<<<<< HEAD
     setShown(pc->MachineGun, true);
-=======
-    if (Object* g = pc->MachineGun.get()) g->setActive(true);
     pc->ShowScoreBoard(true);
->>>>>>> games
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
   }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());
