@@ -234,8 +234,9 @@ def resolve(obj, path):
 def atmosphere(top, horizon, fog, density=0.012):
     return {"skyTop": top, "skyHorizon": horizon, "fogColor": fog, "fogDensity": density}
 
-def walker(missions, speed=6):
-    return {"type": "WenmoorPlayerController", "Speed": speed, "Missions": ["Game/Missions/" + m for m in missions]}
+def walker(missions, speed=6, gap=10):
+    return {"type": "WenmoorPlayerController", "Speed": speed, "IndicatorGap": gap,
+            "Missions": ["Game/Missions/" + m for m in missions]}
 
 # ---- 2: the bee meadow: the gunner, the hive and its swarm, butterflies by the landing ----
 def wenmoor2():
@@ -324,9 +325,10 @@ def wenmoor5():
              butterflies("Butterflies", rng, ((22, 40), (18, 36), 7), 6, 4, ["#7FD4FF", "#C38CFF", "#FFFFFF"])]
     missions = [{"name": "Perch", "position": at(-8, -10), "components": [snap(1.0)]},
                 key("Key1", 34, 32), key("Key2", 24, 38), key("Key3", 38, 22)]
+    # The keys lie close to the landing: a small gap keeps the arrow up there after the ride.
     scene(5, (atmosphere("#5A3FB8", "#FFB8A0", "#F0C8C8", 0.010), ("#7FB85A", "#B08A7A"), "#3F8F55", "#B8A0C8",
               {"size": [400, 400], "color": "#5AA8E8CC", "deepColor": "#2A3F98", "waveHeight": 0.14, "waveLength": 3}),
-          (-8, -28), walker(["Perch", "Key1", "Key2", "Key3"]), missions, parts,
+          (-8, -28), walker(["Perch", "Key1", "Key2", "Key3"], gap=4), missions, parts,
           [(-8, -10, 8), (30, 28, 14), (-8, -28, 4)])
 
 # ---- 6: the gates: teleporter pads across the lakes, a pressure plate that opens a door ----
@@ -357,7 +359,7 @@ def wenmoor7():
                          [(-18, 0, "#FF9AC8"), (-10, 6, "#FFC857"), (16, -12, "#FFFFFF"), (14, 22, "#C38CFF")])]},
              door("Arbour", 0, 36, 3, 180),
              switch("Plate", 0, 30, "Game/Arbour", "DoorController.DoorExecution"),
-             sign("Hint", -4, -18, 3508, 3.4, size=0.32)]
+             sign("Hint", -4, -21, 3508, 3.2, size=0.26)]
     missions = [key("Key1", -14, 4), key("Key2", 18, -12), key("Key3", 14, 22),
                 {"name": "Goal", "position": at(0, 30), "components": [snap(1.0)]}]
     scene(7, (atmosphere("#4A8FE8", "#FFF0C8", "#FFF0D8", 0.010), ("#9AD05A", "#D0B87A"), "#5ABF4A", "#C8C0D8",

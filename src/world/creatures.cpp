@@ -60,6 +60,8 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
+    // Arrival is one of the game's diagnostic lines in the debug log, like the laps' "Restart".
+    app().log().info("===========here============");
     stand();
   }
 }

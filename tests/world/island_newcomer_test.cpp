@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -179,10 +180,25 @@ TEST_P(IslandNewcomer, ReachesTheIslandsGoalAndItsDemoReplaysToItAndHome) {
   double reached = -1, sunkAt = -1;
   float lastSpeed = 0;
   bool wasAboard = false;
-  std::vector<double> unasked;
+  std::vector<double> unasked, arrowAtTaken;
+  std::set<const Object*> seenKeys, takenKeys;
   while (app->time().time < is.within && reached < 0) {
     ASSERT_TRUE(bot.frame(is.plan(bot))) << bot.error;
     if (is.goal(bot)) reached = app->time().time;
+    // The arrow never leads back to a key already taken.
+    if (WenmoorPlayerController* w = bot.walker()) {
+      for (const Ref<Object>& m : w->Missions)
+        if (Object* k = m.get(); k && k->compareTag("gem")) {
+          if (k->activeSelf())
+            seenKeys.insert(k);
+          else if (seenKeys.count(k))
+            takenKeys.insert(k);
+        }
+      const Object* target =
+          w->Missions.empty() ? nullptr : w->Missions[size_t(w->MissionIndex)].get();
+      if (w->Indicator && w->Indicator->activeInHierarchy() && takenKeys.count(target))
+        arrowAtTaken.push_back(app->time().time);
+    }
     // The walk stops only when the player means it: looking at the run/stop control.
     const float speed = bot.speed();
     if (lastSpeed > 0 && speed == 0 && bot.walker() &&
@@ -201,6 +217,8 @@ TEST_P(IslandNewcomer, ReachesTheIslandsGoalAndItsDemoReplaysToItAndHome) {
                         << bot.me().y << ", " << bot.me().z;
   EXPECT_TRUE(unasked.empty()) << scene << ": stopped without looking at the control, first at "
                                << (unasked.empty() ? 0 : unasked[0]) << " s";
+  EXPECT_TRUE(arrowAtTaken.empty()) << scene << ": the arrow pointed at a key taken, at "
+                                    << (arrowAtTaken.empty() ? 0 : arrowAtTaken[0]) << " s";
   if (is.number == 3) {
     EXPECT_GT(sunkAt, 0) << "a rocket the player did not watch got through";
   }

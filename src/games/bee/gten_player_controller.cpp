@@ -5,8 +5,8 @@
 
 #include "engine/app.h"
 #include "framework/gmc.h"
+#include "framework/panel_facing.h"
 #include "games/bee/gten_bee.h"
-#include "games/panel_facing.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"

@@ -5,7 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
-#include "games/panel_facing.h"
+#include "framework/panel_facing.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "shared/bullet.h"
