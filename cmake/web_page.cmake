@@ -23,11 +23,11 @@ target_link_options(gazehub PRIVATE
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl_js_funcs.json
   "-sEXPORTED_RUNTIME_METHODS=[\"UTF8ToString\",\"stringToUTF8\",\"lengthBytesUTF8\"]"
   -lidbfs.js -sMINIFY_HTML=0
-  --shell-file ${_web}/shell.html --pre-js ${_web}/page.js
+  --shell-file ${_web}/shell.html "SHELL:--pre-js ${_web}/sensors.js" "SHELL:--pre-js ${_web}/page.js"
   ${_assets})
 # The page is linked again when its shell, its script or an asset changes.
 file(GLOB_RECURSE _asset_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-set_property(TARGET gazehub APPEND PROPERTY LINK_DEPENDS ${_web}/shell.html ${_web}/page.js
+set_property(TARGET gazehub APPEND PROPERTY LINK_DEPENDS ${_web}/shell.html ${_web}/sensors.js ${_web}/page.js
                                                       ${_asset_files})
 # The demos beside the page, so ?input=demo/NAME.json plays one.
 add_custom_command(TARGET gazehub POST_BUILD

@@ -46,7 +46,7 @@ fi
 export NODE_PATH=/usr/share/nodejs
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-jobs=$(nproc)
+jobs=${GAZEHUB_WEB_JOBS:-$(nproc)}
 [ "$jobs" -le 8 ] || jobs=8
 cache="${GAZEHUB_WEB_CACHE:-$HOME/.cache/gazehub-web}"
 # The prefix is keyed by the compiler, this recipe's version and the library versions, so a new
@@ -193,4 +193,6 @@ emcmake cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DGAZEHUB_TESTS=OFF -DGAZEHUB_WERROR=ON \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$out/cmake" -j"$jobs" --target gazehub
+# Compressed copies beside the files, which `serve` sends to browsers that take gzip.
+for f in index.html index.js index.wasm index.data; do gzip -9 -k -f -n "$out/$f"; done
 echo "web: built $out/index.html in $(($(date +%s) - start)) s; serve it with scripts/web.sh serve"

@@ -23,6 +23,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".json": "application/json",
     }
 
+    def send_head(self):
+        # The build leaves NAME.gz beside the large files: sent as they are to a browser that
+        # takes gzip (a phone on Wi-Fi fetches a third of the bytes).
+        path = self.translate_path(self.path)
+        gz = path + ".gz"
+        if ("gzip" in self.headers.get("Accept-Encoding", "") and os.path.isfile(path)
+                and os.path.isfile(gz)):
+            f = open(gz, "rb")
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+            self.end_headers()
+            return f
+        return super().send_head()
+
     def end_headers(self):
         # Every build replaces the files under the same names: the browser asks each time.
         self.send_header("Cache-Control", "no-cache")

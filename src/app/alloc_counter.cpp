@@ -1,8 +1,10 @@
 // Counts heap allocations and frees so benchmarks can prove steady frames allocate nothing and
 // the soak can see live allocations pile up.
 #include <unistd.h>
-#ifndef __EMSCRIPTEN__
-#include <execinfo.h>  // glibc's; the browser build traces without stacks
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <execinfo.h>  // glibc's
 #endif
 
 #include <atomic>
@@ -25,7 +27,15 @@ void traceAllocation() {
   tInTrace = true;
   static const char kHead[] = "--- allocation\n";
   (void)!write(2, kHead, sizeof kHead - 1);
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+  // The browser's own stack text (function names when linked with --profiling-funcs).
+  static char stack[4096];
+  const int n = emscripten_get_callstack(EM_LOG_C_STACK, stack, sizeof stack);
+  if (n > 0) {
+    stack[n - 1] = '\n';
+    (void)!write(2, stack, size_t(n));
+  }
+#else
   void* frames[16];
   const int n = backtrace(frames, 16);
   backtrace_symbols_fd(frames, n, 2);

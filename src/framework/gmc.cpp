@@ -10,13 +10,6 @@
 namespace gz {
 
 namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-bool shown(const Ref<Object>& o) {
-  const Object* p = o.get();
-  return p && p->activeInHierarchy();
-}
 // The banner's word comes from the text table; this entry's English text is "LEVEL".
 constexpr int kLevelWordText = 100;
 }  // namespace
@@ -86,7 +79,7 @@ void GMC::StartGame() {}
 void GMC::SkipLoad() {
   StartTimer = kCountdown;
   IsLoading = false;
-  if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+  setShown(MessageViewer, false);
   ShowStartTimer = true;
   shownDigit_ = 0;
 }
@@ -94,7 +87,7 @@ void GMC::SkipLoad() {
 void GMC::SetLoad() {
   IsLoading = false;
   StartTimer = kCountdown;
-  if (TextMesh* m = MessageViewer.get()) m->object().setActive(true);
+  setShown(MessageViewer, true);
   ShowStartTimer = true;
   shownDigit_ = 0;
 }
@@ -141,7 +134,7 @@ void GMC::Update() {
     shownDigit_ = 0;
   } else {
     ShowStartTimer = false;
-    if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+    setShown(MessageViewer, false);
     StartGame();
   }
 }

@@ -35,6 +35,8 @@
   // The store lives in /data on IndexedDB: read in before the program opens it. A browser that
   // refuses storage (private mode) leaves /data in memory: play goes on, nothing is kept.
   Module.preRun = Module.preRun || [];
+  // ?trace_allocs=1: as GAZEHUB_TRACE_ALLOCS=1 on the desktop.
+  if (params.get('trace_allocs')) Module.preRun.push(() => (ENV.GAZEHUB_TRACE_ALLOCS = '1'));
   Module.preRun.push(() => {
     FS.mkdir('/data');
     try {
@@ -174,43 +176,20 @@
   addEventListener('click', onGesture, true);
   addEventListener('keydown', onGesture, true);
 
-  // Sensors. The screen's angle turns the device's frame into the screen's, so landscape left
-  // and right both look where the phone looks.
+  // Sensors (sensors.js turns them into the app's terms).
   const screenAngle = () => {
     if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
     return typeof window.orientation === 'number' ? window.orientation : 0;
   };
-  const rad = Math.PI / 180;
-  // Hamilton product a*b of [x, y, z, w] quaternions.
-  const mul = (a, b) => [
-    a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1],
-    a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-    a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3],
-    a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2],
-  ];
-  const axis = (i, deg) => {
-    const q = [0, 0, 0, Math.cos((deg * rad) / 2)];
-    q[i] = Math.sin((deg * rad) / 2);
-    return q;
-  };
-  // The attitude in the sensor's right-handed frame: the device's Z-X'-Y'' angles, then the
-  // screen's turn about the device's z.
-  page.attitude = (alpha, beta, gamma, angle) =>
-    mul(mul(mul(axis(2, alpha), axis(0, beta)), axis(1, gamma)), axis(2, -angle));
   addEventListener('deviceorientation', (e) => {
     if (e.alpha === null || e.beta === null || e.gamma === null || !page.started) return;
-    const q = page.attitude(e.alpha, e.beta, e.gamma, screenAngle());
+    const q = gzSensors.attitude(e.alpha, e.beta, e.gamma, screenAngle());
     Module._gz_web_attitude(q[0], q[1], q[2], q[3]);
   });
-  // Gravity in g, as the phone's accelerometer reads it: (0, 0, -1) lying face up.
-  page.acceleration = (x, y, z, angle) => {
-    const c = Math.cos(angle * rad), s = Math.sin(angle * rad), g = -9.80665;
-    return [(x * c + y * s) / g, (-x * s + y * c) / g, z / g];
-  };
   addEventListener('devicemotion', (e) => {
     const a = e.accelerationIncludingGravity;
     if (!a || a.x === null || a.y === null || a.z === null || !page.started) return;
-    const v = page.acceleration(a.x, a.y, a.z, screenAngle());
+    const v = gzSensors.acceleration(a.x, a.y, a.z, screenAngle());
     Module._gz_web_acceleration(v[0], v[1], v[2]);
   });
 

@@ -54,6 +54,8 @@ EM_JS(void, gz_page_frame, (int frames, const char* scene),
       { Module.gzPage.frameDone(frames, UTF8ToString(scene)); });
 EM_JS(void, gz_page_stopped, (int code), { Module.gzPage.stopped(code); });
 EM_JS(void, gz_page_leave, (), { Module.gzPage.leave(); });
+EM_JS(void, gz_page_open, (const char* url),
+      { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -292,6 +294,12 @@ int main() {
   page->app = makeApp(ao);
   App& app = *page->app;
   app.prefs().onSaved([] { gz_page_sync(); });
+  // Links open in a new tab; the page has no handler for other schemes (a store app's).
+  app.application().opener = [](const std::string& uri) {
+    const bool web = uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+    if (web) gz_page_open(uri.c_str());
+    return web;
+  };
   page->loop = std::make_unique<WindowLoop>(app);
   Page* p = page.get();
   page->loop->beforeFrame = [p](float dt) { return beforeFrame(*p, dt); };

@@ -23,10 +23,11 @@ namespace {
 // The Vorbis decoder's heap, one per file. After a failed setup the decoder's cleanup frees
 // pointers it never set and some twice, and it leaks on other failures; so its frees only
 // mark, and everything it took is released when the file is done. Its total is capped at
-// 16 MB and four times the file: a damaged header asks for any size.
+// 2 MB and four times the file (real files need about 0.2 MB): a damaged header asks for any
+// size, and the decoder then spends its time filling it.
 class VorbisHeap {
  public:
-  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(16) << 20) + 4 * fileSize) {
+  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(2) << 20) + 4 * fileSize) {
     current_ = this;
   }
   ~VorbisHeap() {
@@ -144,7 +145,8 @@ void clampRiffChunks(std::string& d) {
   for (size_t i = 12; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
     if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
-    i += 8 + u32At(i + 4) + (u32At(i + 4) & 1);
+    const size_t size = u32At(i + 4);
+    i += 8 + size + (size & 1);
   }
 }
 

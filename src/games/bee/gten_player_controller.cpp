@@ -5,19 +5,15 @@
 
 #include "engine/app.h"
 #include "framework/gmc.h"
+#include "framework/panel_facing.h"
 #include "games/bee/gten_bee.h"
-#include "games/panel_facing.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"
 
 namespace gz {
 
-namespace {
-void setShown(Object* o, bool shown) {
-  if (o && o->activeSelf() != shown) o->setActive(shown);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GTenPlayerController::Awake() {
   InitializeVrCam();

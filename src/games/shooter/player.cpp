@@ -5,7 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
-#include "games/panel_facing.h"
+#include "framework/panel_facing.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
 #include "shared/bullet.h"
@@ -66,7 +66,7 @@ void GOnePlayerController::ShowScoreBoard(bool show) {
 
 void GOnePlayerController::GameOver() {
   if (!Pointer && GC) Pointer = GC->Pointer;
-  if (Object* p = Pointer.get()) p->setActive(true);
+  setShown(Pointer, true);
   ShowScoreBoard(false);
   if (Object* s = GameOverScreen.get()) {
     if (const Camera* cam = Camera::main(app()); cam && PanelFacesGaze) faceHead(*s, cam->object());
@@ -83,14 +83,12 @@ void GOnePlayerController::GameOver() {
   }
   if (TextMesh* t = MaxScore.get()) t->text = std::to_string(best);
   if (GOneEnemySpawner* s = enemySpawner.get()) s->CloseAllEnemy();
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
 }
 
-void GOnePlayerController::reflect(ClassBuilder<GOnePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, GameOverScreen, PanelFacesGaze, Pointer, Score, MaxScore,
-              ScoreLive, enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire,
-              GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore,
-              GameOver)
-}
+GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, PanelFacesGaze, Pointer, Score,
+                  MaxScore, ScoreLive, enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound,
+                  DoScore, GameOver)
 
 }  // namespace gz

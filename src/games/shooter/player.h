@@ -63,12 +63,7 @@ class GOnePlayerController : public PLC {
   /// puts the gun away. Targeting and firing keep running.
   void GameOver();
 
-  // Declared here, defined with the fields in the source file: the fields name classes that
-  // are only forward-declared in this header.
-  using ReflectSelf = GOnePlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GOnePlayerController";
-  static void reflect(ClassBuilder<GOnePlayerController>& builder);
+  GZ_REFLECT_DECLARE(GOnePlayerController, PLC)
 
  private:
   void aim(bool hit, const Vec3& point);

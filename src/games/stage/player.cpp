@@ -14,10 +14,6 @@ namespace gz {
 
 namespace {
 
-void show(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-
 void setNumber(TextMesh* t, int v) {
   if (!t) return;
   char buf[16];
@@ -79,7 +75,7 @@ void GSixPlayerController::StartGame(bool resume) {
   object().setPosition(StartingPoint);
   clearTakeOff();
   if (Rigidbody* rb = object().get<Rigidbody>()) rb->addForce(kForward * Force, ForceMode::Force);
-  show(Craft, true);
+  setShown(Craft, true);
   GameRunning = true;
   if (Object* first = object().child(0)) first->setRotation(identityQuat());
   if (!resume) {
@@ -179,7 +175,7 @@ void GSixPlayerController::crash() {
     rb->setVelocity(Vec3(0));
     rb->setAngularVelocity(Vec3(0));
   }
-  show(Craft, false);
+  setShown(Craft, false);
   if (ParticleSystem* b = Blast.get()) b->emit(20);
   o.setPosition(LobbyPosition);
   o.setRotation(identityQuat());
@@ -212,12 +208,10 @@ void GSixPlayerController::crash() {
   }
 }
 
-void GSixPlayerController::reflect(ClassBuilder<GSixPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
-              MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat, WorldColor,
-              BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft, AirCraft,
-              RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore, IsSound, gems,
-              Limit, OriginDistance, X_Limit)
-}
+GZ_REFLECT_DEFINE(GSixPlayerController, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
+                  MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat,
+                  WorldColor, BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft,
+                  AirCraft, RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore,
+                  IsSound, gems, Limit, OriginDistance, X_Limit)
 
 }  // namespace gz

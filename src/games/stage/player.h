@@ -69,10 +69,7 @@ class GSixPlayerController : public PLC {
   /// A flight from StartingPoint; resume keeps the score and the world colour.
   void StartGame(bool resume);
 
-  using ReflectSelf = GSixPlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GSixPlayerController";
-  static void reflect(ClassBuilder<GSixPlayerController>& builder);
+  GZ_REFLECT_DECLARE(GSixPlayerController, PLC)
 
  private:
   /// Take-off box kept free of pillars: metres ahead of StartingPoint and to either side (a

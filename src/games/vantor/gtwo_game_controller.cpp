@@ -10,8 +10,6 @@
 
 namespace gz {
 
-using vantor::setShown;
-
 GTwoPlayerController* GTwoGameController::player() const {
   return dynamic_cast<GTwoPlayerController*>(PC.get());
 }
@@ -170,14 +168,10 @@ void GTwoGameController::StopTutorial() {
   setShown(Tutorial.get(), false);
 }
 
-void GTwoGameController::reflect(ClassBuilder<GTwoGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
-              MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates, BrickParent,
-              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer, LastPosition,
-              ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached, StartNextLevel,
-              ResumeLevel, RestartLevel, StopTutorial)
-  builder.op("StartLevel",
-             static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
-}
+GZ_REFLECT_DEFINE(GTwoGameController, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
+                  MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates,
+                  BrickParent, LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer,
+                  LastPosition, ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached,
+                  StartNextLevel, ResumeLevel, RestartLevel, StopTutorial)
 
 }  // namespace gz

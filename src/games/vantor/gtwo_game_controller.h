@@ -62,7 +62,7 @@ class GTwoGameController : public GMC {
   void StartLevel(int) override { StartLevel(); }
   void StartGame() override;
   void GameOver();
-  void UpdateGem();
+  void UpdateGem() override;
   void CutGems(int gems);
   void EndPointReached();
   void StartNextLevel();
@@ -83,11 +83,12 @@ class GTwoGameController : public GMC {
   /// null restores it. The source must outlive its use.
   void setDraws(vantor::Draws* d) { draws_ = d; }
 
-  // Reflected in the source file: StartLevel is overloaded, so it is registered by hand.
-  using ReflectSelf = GTwoGameController;
-  using ReflectBase = GMC;
-  static constexpr const char* kClassName = "GTwoGameController";
-  static void reflect(ClassBuilder<GTwoGameController>& builder);
+  GZ_REFLECT_DECLARE(GTwoGameController, GMC)
+  /// The operation "StartLevel" is the overload without a level.
+  static void reflectOverloads(ClassBuilder<GTwoGameController>& builder) {
+    builder.op("StartLevel",
+               static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
+  }
 
  private:
   class AppDraws : public vantor::Draws {

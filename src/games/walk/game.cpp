@@ -24,15 +24,13 @@ void GFiveGameController::countdown(float dt) {
   if (t > -0.3f) {
     const char* digit = countdownDigit(t);
     if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0)
-      if (Object* b = BlackCover.get()) b->setActive(true);
+    if (t <= 0) setShown(BlackCover, true);
     return;
   }
   ShowStartTimer = false;
-  if (Object* w = WaitingPage.get()) w->setActive(false);
+  setShown(WaitingPage, false);
   const bool flat = isFlatVariant(app());
-  if (flat)
-    if (Object* m = MaskPage.get()) m->setActive(true);
+  if (flat) setShown(MaskPage, true);
   if (GyroController* g = gyroController.get()) g->ResetGyro();
   if (!flat)
     if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);  // starts the kit
@@ -54,9 +52,7 @@ void registerWalkComponents(Registry& r) {
   r.add<GFiveDrift>();
 }
 
-void GFiveGameController::reflect(ClassBuilder<GFiveGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Loader, PC, gyroController, MaskPage, WaitingPage, BlackCover,
-              StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
-}
+GZ_REFLECT_DEFINE(GFiveGameController, Loader, PC, gyroController, MaskPage, WaitingPage,
+                  BlackCover, StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
 
 }  // namespace gz

@@ -5,7 +5,7 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
-#include "games/panel_facing.h"
+#include "framework/panel_facing.h"
 #include "games/waypoint/bullet.h"
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
@@ -13,11 +13,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GEightPlayerController::Awake() {
   InitializeVrCam();
@@ -59,7 +55,7 @@ void GEightPlayerController::warmUpBullets() {
       GEightBulletController* c = b ? b->get<GEightBulletController>() : nullptr;
       if (!c) continue;
       if (on) c->setEnabled(false);
-      if (Object* e = c->Effect.get()) e->setActive(on);
+      setShown(c->Effect, on);
       b->setActive(on);
       if (!on) c->setEnabled(true);
     }
@@ -104,7 +100,7 @@ void GEightPlayerController::begin(bool keepScore) {
   showHealth();
   showScore();
   setShown(UiPointer, false);
-  if (Object* g = MachineGun.get()) g->setActive(true);
+  setShown(MachineGun, true);
 }
 
 void GEightPlayerController::StartGame() {
@@ -158,7 +154,7 @@ void GEightPlayerController::gameOver() {
   object().setPosition(StartPosition);
   object().setRotation(identityQuat());
   aim(false, Vec3(0));
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
   facePanel_ = PanelFacesGaze;
   setShown(GameOverMenu, true);
   setShown(UiPointer, true);
@@ -222,13 +218,12 @@ void GEightPlayerController::fire() {
   if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
-void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GMC, Gems, Spawner, UiPointer, GameOverMenu, PanelFacesGaze,
-              GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash,
-              mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints, RateOfFire, GunAnimation,
-              MuzzelEffect, HurtSound, GemSound, WaveSound, shoot, timer, raytimer, Health, Score,
-              StartPosition, HighScore, IsSound, CurrentDestination, KillCounter, TargetKill,
-              StartGame, ResumeGame, AddScore, GetHurt)
-}
+GZ_REFLECT_DEFINE(GEightPlayerController, GMC, Gems, Spawner, UiPointer, GameOverMenu,
+                  PanelFacesGaze, GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer,
+                  Points, agent, Flash, mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot,
+                  timer, raytimer, Health, Score, StartPosition, HighScore, IsSound,
+                  CurrentDestination, KillCounter, TargetKill, StartGame, ResumeGame, AddScore,
+                  GetHurt)
 
 }  // namespace gz

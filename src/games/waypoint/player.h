@@ -91,10 +91,7 @@ class GEightPlayerController : public PLC {
   void GetHurt();
   bool GetSound() const { return IsSound; }
 
-  using ReflectSelf = GEightPlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GEightPlayerController";
-  static void reflect(ClassBuilder<GEightPlayerController>& builder);
+  GZ_REFLECT_DECLARE(GEightPlayerController, PLC)
 
  private:
   bool facePanel_ = false;  ///< the panel opened this frame and waits to face the head
