@@ -25,7 +25,7 @@ def hill(x, z, cx, cz, r, h):
 def height(x, z):
     """The park's ground, in metres: a shallow bowl of meadows, a knoll, a pond, hills round."""
     h = 1.7 + 0.35 * math.sin(x * 0.11 + 0.7) * math.cos(z * 0.09 - 0.4) + 0.2 * math.sin(x * 0.23 + z * 0.19)
-    h += hill(x, z, -28, 28, 16, 4.2)     # the knoll with the lookout
+    h += hill(x, z, -28, 28, 22, 4.2)     # the knoll with the lookout, gentle enough to walk up any side
     h += hill(x, z, 34, -30, 12, 1.6)     # the rock garden's rise
     r = math.hypot(x, z)
     h += 8.5 * smooth(44, 60, r)          # hills round the park close the view
@@ -105,19 +105,33 @@ def proc(shape, seed, size, color, second=None, **kw):
 
 
 # Viewpoints: where the walk stays. Each has a bench facing its view and a signpost.
-VIEWS = [  # name, x, z, facing (degrees about y), text number of the sign
-    ("PondShore", -3.0, 2.0, 80, 1502),
-    ("Lookout", -26.0, 26.0, 135, 1503),
-    ("Meadow", -22.0, -20.0, 60, 1504),
-    ("RockGarden", 30.0, -24.0, 300, 1505),
-    ("Birches", 26.0, 26.0, 220, 1506),
-    ("Jetty", 14.0, -7.5, 0, 1507),
+VIEWS = [  # name, x, z, facing (degrees about y), text number of the sign, bench side (1 left)
+    ("PondShore", -3.0, 2.0, 80, 1502, 1),
+    ("Lookout", -26.0, 26.0, 135, 1503, 1),
+    ("Meadow", -22.0, -20.0, 60, 1504, 1),
+    ("RockGarden", 30.0, -24.0, 300, 1505, -1),  # the walks come from its left, the entrance's side
+    ("Birches", 26.0, 26.0, 220, 1506, 1),
+    ("Jetty", 14.0, -7.5, 0, 1507, 1),
 ]
 START = (0.0, -36.0)
 
 
 def far_from(x, z, points, d):
     return all(math.hypot(x - a, z - b) > d for a, b in points)
+
+
+def seg_dist(x, z, a, b):
+    dx, dz = b[0] - a[0], b[1] - a[1]
+    t = max(0.0, min(1.0, ((x - a[0]) * dx + (z - a[1]) * dz) / (dx * dx + dz * dz)))
+    return math.hypot(a[0] + t * dx - x, a[1] + t * dz - z)
+
+
+def off_paths(x, z, d):
+    """True when (x, z) is more than d from every straight way the walk takes: from the entrance
+    to each viewpoint and between any two. The walk goes the straight way between them, not
+    round a tree or a rock on the line."""
+    spots = [(v[1], v[2]) for v in VIEWS] + [START]
+    return all(seg_dist(x, z, a, b) > d for i, a in enumerate(spots) for b in spots[i + 1:])
 
 
 def build():
@@ -184,15 +198,16 @@ def build():
     pond = obj("PondLife", children=lilies + [obj("Jetty", children=jetty)])
 
     views, benches = [], []
-    taken = [(x, z) for _, x, z, _, _ in VIEWS] + [START]
-    for name, x, z, face, text in VIEWS:
+    taken = [(x, z) for _, x, z, _, _, _ in VIEWS] + [START]
+    for name, x, z, face, text, side in VIEWS:
         y = ground(x, z)
         views.append(obj(name, pos=[x, y, z], rot=[0, face, 0]))
         fx, fz = math.sin(math.radians(face)), math.cos(math.radians(face))
-        # The bench stands behind the viewpoint, facing the view; the sign beside it.
-        bx, bz = x - 1.6 * fx, z - 1.6 * fz
+        # The bench stands beside the viewpoint, facing the view, and the sign on its other side:
+        # the walker, who comes from anywhere behind, walks up between them, not round a bench.
+        bx, bz = x - 0.4 * fx - side * 1.9 * fz, z - 0.4 * fz + side * 1.9 * fx
         by = ground(bx, bz)
-        sx, sz = x - 1.2 * fx + 1.5 * fz, z - 1.2 * fz - 1.5 * fx
+        sx, sz = x - 0.4 * fx + side * 1.6 * fz, z - 0.4 * fz - side * 1.6 * fx
         sy = ground(sx, sz)
         benches.append(obj(name + "Bench", pos=[bx, by, bz], rot=[0, face, 0], children=[
             obj("Seat", pos=[0, 0.45, 0], scale=[1.6, 0.08, 0.45], comps=[mr("Cube", "GFiveWood")]),
@@ -220,6 +235,7 @@ def build():
         r = math.hypot(x, z)
         if r > 56 or math.hypot(x - POND[0], z - POND[1]) < POND_R + 2.5: continue
         if not far_from(x, z, taken, 6.5) or not far_from(x, z, placed, 4.2): continue
+        if r < 46 and not off_paths(x, z, 2.5): continue
         # Groves on the knoll's far side, by the birches and round the rim; meadows stay open.
         if r < 40 and not (x > 16 and z > 14) and not (x < -30) and rnd.random() < 0.6: continue
         placed.append((x, z))
@@ -243,8 +259,9 @@ def build():
             x, z = rnd.uniform(-50, 50), rnd.uniform(-50, 50)
         if math.hypot(x - POND[0], z - POND[1]) < POND_R + 1.5 or math.hypot(x, z) > 55: continue
         if not far_from(x, z, taken, 3.5) or not far_from(x, z, placed, 2.5): continue
-        placed.append((x, z))
         s = rnd.uniform(0.9, 2.4) if k < 10 else rnd.uniform(0.7, 1.8)
+        if not off_paths(x, z, 1.6 + 0.5 * s): continue
+        placed.append((x, z))
         rocks.append(obj("Rock%d" % k, pos=[x, ground(x, z) - 0.2, z], rot=[0, rnd.uniform(0, 360), 0], comps=[
             proc("Rock", 1 + k % 9, [s * 1.3, s, s * 1.1], "#A9B0D6ff"), mr(),
             {"type": "SphereCollider", "radius": round(s * 0.5, 3), "center": [0, round(s * 0.35, 3), 0]}]))
