@@ -240,6 +240,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   }
   fillFields(app_, made);
   w.endConstruct();
+  w.reserveForPlay(w.objectCount());
   switching_ = false;
   app_.log().info("scene loaded: " + name);
   return "";
