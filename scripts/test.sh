@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds with warnings as errors, and runs every test (the GL ones under
 # Xvfb and offscreen EGL), then again under the address and undefined-behaviour sanitizers with
-# a short soak of every scene, then prints the benchmark figures.
+# a short soak of every scene, then prints the benchmark figures, then builds the browser page
+# and tests it in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -31,3 +32,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:quarantine_s
 xvfb-run -a -s "-screen 0 1280x720x24" ./build/gazehub bench
 # Each fuzz target (built with the sanitizer run above) for a few seconds on the shipped files.
 ./scripts/fuzz.sh 8
+# The browser build (its libraries are cached in ~/.cache/gazehub-web), played in headless
+# Chromium as a phone: touch, device orientation, a reload, every scene, and the same demos'
+# dumps as the desktop build's above.
+start=$(date +%s)
+./scripts/web.sh
+python3 tests/web/browser_test.py
+echo "test: browser build and test took $(($(date +%s) - start)) s"

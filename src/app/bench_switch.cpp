@@ -132,18 +132,24 @@ BenchResult benchRenderScene(const std::string& scene, std::string& error) {
     if (!loadDemo(demo, actions, error)) return r;
     if (std::string e = app->scenes().loadNow(scene); !e.empty()) return error = e, r;
     DemoPlayer player(*app, std::move(actions));
-    std::vector<double> times;
+    // times: each frame with the wait for the GPU; work: the frame's own share (simulation and
+    // the draw calls issued). A browser's finish() need not wait for the GPU, so there the
+    // frame times are uneven and only their mean tells the throughput.
+    std::vector<double> times, work;
     constexpr long kWarm = 60, kFrames = 1200;  // 20 s of the demo after a second of warm-up
     times.reserve(kFrames);
+    work.reserve(kFrames);
     int maxCalls = 0;
     uint64_t allocs = 0;
     for (long i = 0; i < kWarm + kFrames; ++i) {
       const uint64_t a0 = allocCount();
       const auto t0 = WallClock::now();
       if (!player.frame(kDt, error)) return error = demo + ": " + error, r;
+      const double ownMs = msSince(t0);
       rs->finish();
       if (i < kWarm) continue;
       times.push_back(msSince(t0));
+      work.push_back(ownMs);
       allocs += allocCount() - a0;
       maxCalls = std::max(maxCalls, rs->stats().drawCalls);
     }
@@ -153,9 +159,11 @@ BenchResult benchRenderScene(const std::string& scene, std::string& error) {
     r.usPerFrame = sum * 1000 / double(kFrames);
     r.allocsPerFrame = double(allocs) / double(kFrames);
     char buf[200];
-    std::snprintf(buf, sizeof buf, "p50_ms=%.2f p95_ms=%.2f draw_calls=%d end_scene=%s",
-                  percentile(times, 50), percentile(times, 95), maxCalls,
-                  app->scenes().activeSceneName().c_str());
+    std::snprintf(buf, sizeof buf,
+                  "p50_ms=%.2f p95_ms=%.2f work_p50_ms=%.2f work_p95_ms=%.2f draw_calls=%d "
+                  "end_scene=%s",
+                  percentile(times, 50), percentile(times, 95), percentile(work, 50),
+                  percentile(work, 95), maxCalls, app->scenes().activeSceneName().c_str());
     r.extra = buf;
   }
   removeBenchScratch("render-scene");

@@ -142,11 +142,12 @@ struct WindowLoop::State {
   int dw = 0, dh = 0;
   float yaw = 0, pitch = 0;
   int code = 0;
-  bool running = false, left = false, right = false, pressed = false, dragging = false,
-       shoot = false;
+  bool running = false, left = false, right = false, tiltLeft = false, tiltRight = false,
+       pressed = false, dragging = false, shoot = false;
   int pressX = 0, pressY = 0;
   bool showingPicker = false;
   Uint64 start = 0, last = 0;
+  double period = 1.0 / 60;  ///< the display's frame time
   bool opened = false;
   double seconds() const {
     return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
@@ -180,7 +181,11 @@ bool WindowLoop::open(const WindowOptions& options) {
     std::fprintf(stderr, "gazehub: no OpenGL 3.3 or OpenGL ES 3.0 context: %s\n", SDL_GetError());
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  // The display's frame time: the loop waits out the rest of it where a swap does not.
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(s.win.window, &mode) == 0 && mode.refresh_rate > 0)
+    s.period = 1.0 / double(mode.refresh_rate);
   std::string error;
   auto renderer = RenderSystem::createForCurrentContext(app, error);
   if (!renderer) {
@@ -283,9 +288,14 @@ bool WindowLoop::frame() {
       }
     }
     // Tilt: the phone leans left or right while the key is held; "a"/"d" are held with it.
-    in.acceleration.x = s.left == s.right ? 0.0f : (s.left ? -0.5f : 0.5f);
-    if (s.left != in.key("a")) in.setKey("a", s.left);
-    if (s.right != in.key("d")) in.setKey("d", s.right);
+    // Written when a key changes, so an input script's or the sensor's tilt holds in between.
+    if (s.left != s.tiltLeft || s.right != s.tiltRight) {
+      s.tiltLeft = s.left;
+      s.tiltRight = s.right;
+      in.acceleration.x = s.left == s.right ? 0.0f : (s.left ? -0.5f : 0.5f);
+      in.setKey("a", s.left);
+      in.setKey("d", s.right);
+    }
 
     // Follow the orientation the app asks for (a browser's page is sized by its window).
     const bool nowWide = landscape(app.screen().orientation);
@@ -300,9 +310,10 @@ bool WindowLoop::frame() {
     rs.setSize(dw, dh);
     rs.overlay.reticle = s.wide;  // games: the gaze pointer sits at the centre of each view
     {
-      // The headset picker takes the help line's place while it is open.
+      // The headset picker takes the help line's place while it is open (a front end without
+      // the help line shows a picker of its own).
       StereoKit* kit = app.module<StereoKit>();
-      const bool picking = kit && kit->pickerOpen();
+      const bool picking = kit && kit->pickerOpen() && !s.help.empty();
       const bool helpNow = s.helpLine.visible(s.seconds());
       if (picking != s.showingPicker || helpNow != s.helpShown) {
         s.showingPicker = picking;
@@ -336,6 +347,13 @@ bool WindowLoop::frame() {
                      e.empty() ? "cannot read the frame" : e.c_str());
     }
     SDL_GL_SwapWindow(s.win.window);
+#ifndef __EMSCRIPTEN__  // the browser calls the frame at the display's rate itself
+    if (s.options.vsync) {
+      const double spent =
+          double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
+      if (spent < s.period - 0.002) SDL_Delay(Uint32((s.period - spent) * 1000));
+    }
+#endif
     if (app.application().quitRequested()) s.running = false;
   }
   return s.running;

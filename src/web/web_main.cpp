@@ -24,6 +24,9 @@
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
+#include "engine/xr/xr.h"
 #include "shared/text_table.h"
 
 namespace gz {
@@ -54,6 +57,7 @@ EM_JS(void, gz_page_frame, (int frames, const char* scene),
       { Module.gzPage.frameDone(frames, UTF8ToString(scene)); });
 EM_JS(void, gz_page_stopped, (int code), { Module.gzPage.stopped(code); });
 EM_JS(void, gz_page_leave, (), { Module.gzPage.leave(); });
+EM_JS(void, gz_page_picker, (const char* names), { Module.gzPage.picker(UTF8ToString(names)); });
 EM_JS(void, gz_page_open, (const char* url),
       { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 
@@ -124,7 +128,7 @@ struct Page {
   long frameCount = 0;
   bool backHeld = false;
   bool wide = false;
-  bool storageNoticeShown = false;
+  bool picking = false;
   std::string dump;
 };
 
@@ -172,6 +176,17 @@ bool afterFrame(Page& p) {
     p.wide = wide;
     gz_page_orientation(wide, wide ? pageText(app, kTurnPhoneText).c_str() : "");
   }
+  // The headset kit's profile picker (its gear icon) as buttons on the page: a phone has no
+  // number keys.
+  StereoKit* kit = app.module<StereoKit>();
+  const bool picking = kit && kit->pickerOpen();
+  if (picking != p.picking) {
+    p.picking = picking;
+    std::string names;
+    for (size_t i = 0; picking && i < kit->profiles().size(); ++i)
+      names += (i ? "\n" : "") + kit->profiles()[i].name;
+    gz_page_picker(names.c_str());
+  }
   ++p.frameCount;
   gz_page_frame(int(p.frameCount), app.scenes().activeSceneName().c_str());
   return p.frames < 0 || p.frameCount < p.frames;
@@ -191,14 +206,33 @@ void frameStep() {
   if (!p.loop->frame()) stop(p);
 }
 
-int runBench(const std::string& list) {
-  std::vector<std::string> args{"gazehub", "bench"};
-  std::stringstream ss(list);
-  for (std::string c; std::getline(ss, c, ',');)
-    if (!c.empty()) args.push_back(c);
+/// Runs `gazehub` with the given arguments (after the program name).
+int runCommand(std::vector<std::string> args) {
+  args.insert(args.begin(), "gazehub");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   return cliMain(int(argv.size()), argv.data());
+}
+
+/// The bench cases of ?bench=, one per animation frame, so the page stays responsive and each
+/// line reaches the console as it is printed.
+struct BenchRun {
+  std::vector<std::string> cases;
+  size_t next = 0;
+  int code = 0;
+};
+BenchRun* gBench = nullptr;
+
+void benchStep() {
+  BenchRun& b = *gBench;
+  if (b.next < b.cases.size()) {
+    const std::string& c = b.cases[b.next++];
+    const int code = c == "all" ? runCommand({"bench"}) : runCommand({"bench", c});
+    if (code != 0 && b.code == 0) b.code = code;
+    return;
+  }
+  emscripten_cancel_main_loop();
+  gz_page_stopped(b.code);
 }
 
 }  // namespace
@@ -218,6 +252,16 @@ EMSCRIPTEN_KEEPALIVE void gz_web_acceleration(double x, double y, double z) {
   gz::gPage->sensors.haveMotion = true;
   gz::gPage->sensors.acceleration = gz::Vec3(float(x), float(y), float(z));
 }
+/// A profile picked on the page's picker (-1: closed without one).
+EMSCRIPTEN_KEEPALIVE void gz_web_choose(int index) {
+  if (!gz::gPage) return;
+  if (gz::StereoKit* kit = gz::gPage->app->module<gz::StereoKit>()) {
+    if (index < 0)
+      kit->closePicker();
+    else
+      kit->choose(index);
+  }
+}
 EMSCRIPTEN_KEEPALIVE void gz_web_back() {
   if (gz::gPage) ++gz::gPage->sensors.backPresses;
 }
@@ -231,6 +275,34 @@ EMSCRIPTEN_KEEPALIVE const char* gz_web_dump() {
 EMSCRIPTEN_KEEPALIVE void gz_web_flush() {
   if (gz::gPage) gz::gPage->app->prefs().flush();
 }
+/// The path gz_web_rect looks up, written by the page.
+EMSCRIPTEN_KEEPALIVE char* gz_web_rect_path() {
+  static char path[1024];
+  return path;
+}
+/// Where the object at gz_web_rect_path() is drawn on a screen canvas, so tests can touch what
+/// a person sees: "x y w h" in drawing-buffer pixels from the top left, or "" when it is not
+/// shown on one (world-space canvases are reached by gaze).
+EMSCRIPTEN_KEEPALIVE const char* gz_web_rect() {
+  static std::string out;
+  out.clear();
+  if (!gz::gPage) return "";
+  gz::App& app = *gz::gPage->app;
+  gz::Object* o = app.world().find(gz_web_rect_path());
+  gz::RectTransform* rt = o && o->activeInHierarchy() ? o->get<gz::RectTransform>() : nullptr;
+  for (gz::Object* up = o; rt && up; up = up->parent())
+    if (const gz::Canvas* c = up->get<gz::Canvas>();
+        c && c->renderMode == gz::Canvas::RenderMode::WorldSpace)
+      rt = nullptr;
+  if (!rt) return "";
+  gz::layoutUi(app, app.screen().width, app.screen().height);
+  const gz::Rect& r = rt->screenRect;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%g %g %g %g", r.x, float(app.screen().height) - r.y - r.h, r.w,
+                r.h);
+  out = buf;
+  return out.c_str();
+}
 }
 
 int main() {
@@ -240,16 +312,16 @@ int main() {
   std::free(raw);
 
   if (const std::string bench = queryValue(query, "bench"); !bench.empty()) {
-    const int code = runBench(bench);
-    gz_page_stopped(code);
-    return code;
+    gBench = new BenchRun;
+    std::stringstream ss(bench);
+    for (std::string c; std::getline(ss, c, ',');)
+      if (!c.empty()) gBench->cases.push_back(c);
+    emscripten_set_main_loop(benchStep, 0, 0);
+    return 0;
   }
 
   if (const std::string headset = queryValue(query, "headset"); !headset.empty()) {
-    std::string a0 = "gazehub", a1 = "headset", a2 = "import", a3 = headset, a4 = "--prefs",
-                a5 = kStore;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
-    cliMain(6, argv);
+    runCommand({"headset", "import", headset, "--prefs", kStore});
     gz_page_sync();
   }
 

@@ -94,12 +94,12 @@ class Page:
     def close(self):
         self.browser.close()
 
-    def phone(self, size, angle=0):
+    def phone(self, size, angle=0, scale=2):
         w, h = size
         b = self.browser
         kind = {0: "portraitPrimary", 90: "landscapePrimary", 270: "landscapeSecondary"}[angle]
         b.send("Emulation.setDeviceMetricsOverride", {
-            "width": w, "height": h, "deviceScaleFactor": 2, "mobile": True,
+            "width": w, "height": h, "deviceScaleFactor": scale, "mobile": True,
             "screenWidth": w, "screenHeight": h,
             "screenOrientation": {"type": kind, "angle": angle}})
         b.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
@@ -337,7 +337,7 @@ def scene_names():
 def check_scenes(ctx):
     """Every scene file loads in the browser and plays a second without a console error."""
     page = ctx.page()
-    page.phone(LANDSCAPE, 90)
+    page.phone((320, 180), 90, scale=1)  # small: the check is the load, not the drawing
     bad = []
     for name in scene_names():
         try:
@@ -432,7 +432,9 @@ def check_dumps(ctx):
     expect(desktop and os.access(desktop, os.X_OK),
            f"no desktop build at {desktop} (cmake --build --preset ci)")
     page = ctx.page()
-    page.phone((640, 360), 90)  # 1280x720 pixels, the desktop run's landscape screen
+    # The desktop run's 16:9 landscape screen (its cameras' frustums), in few pixels: nothing
+    # compared depends on the resolution, and a small canvas draws fast.
+    page.phone((320, 180), 90, scale=1)
     bad = []
     for scene, frames in DEMOS:
         demo = ROOT / "assets" / "demo" / f"{scene}.json"

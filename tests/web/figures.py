@@ -6,9 +6,10 @@
 Parts (default all):
   transfer   bytes the hub's first frame needs, gzipped as served (goal: at most 4 MB)
   startup    navigation to the hub's first frame, cold (fresh profile) and warm (goals 3 s, 1.5 s)
-  scenes     every game scene's demo in the page (?bench=scene:NAME): us per frame and
-             allocations per steady frame (goal 0); with render:NAME where the build has it,
-             the stereo variant drawn in WebGL2: p50/p95 work per frame (goal well inside 16.6 ms)
+  scenes     every stereo game scene's demo in the page (?bench=scene:NAME): us per frame and
+             allocations per steady frame (goal 0); and drawn in WebGL2 through the headset kit
+             (?bench=render:NAME): p50/p95 of the frame's work (goal well inside 16.6 ms), and
+             the mean frame with SwiftShader's raster (headless Chromium here has no GPU)
   native     wasm against native us_per_frame for nodes1000, shooter and three game scenes
 Prints one line per figure; exits 1 when a figure cannot be measured.
 """
@@ -123,9 +124,9 @@ def bench_in_page(site, cases, timeout):
     b = new_browser((844, 390))
     try:
         b.send("Page.navigate", {"url": site.url + "index.html?bench=" + ",".join(cases)})
-        results, i = {}, 0
+        results, i, lines = {}, 0, 0
         deadline = time.monotonic() + timeout
-        while len(results) < len(cases):
+        while lines < len(cases):
             while i < len(b.events):
                 method, params, _ = b.events[i]
                 i += 1
@@ -139,8 +140,9 @@ def bench_in_page(site, cases, timeout):
                 if params.get("type") == "error":
                     raise cdp.CdpError(f"bench {cases}: {text}")
                 parsed = parse_case(text)
-                if parsed:
+                if parsed:  # a case asked twice keeps its second (warm) line
                     results[parsed[0]] = parsed[1]
+                    lines += 1
             if time.monotonic() > deadline:
                 raise cdp.CdpError(f"bench {cases}: only {sorted(results)} within {timeout} s")
             time.sleep(0.2)
@@ -177,13 +179,19 @@ def part_scenes(site, args, out):
                 f"max={sc.get('max_allocs_steady_frame')} [goal 0]")
         if has_render:
             rc = r.get(f"render:{s}", {})
-            line += (f"; stereo drawn p50_ms={rc.get('p50_ms')} p95_ms={rc.get('p95_ms')} "
-                     f"[goal well inside 16.6]")
+            line += (f"; drawn{' in stereo' if rc.get('stereo') == '1' else ''}: work p50 "
+                     f"{rc.get('work_p50_ms')} ms p95 {rc.get('work_p95_ms')} ms [goal well inside "
+                     f"16.6], with SwiftShader's raster {float(rc.get('us_per_frame', 0)) / 1000:.1f}"
+                     f" ms a frame, allocs {rc.get('allocs_per_frame')}")
         out.append(line)
 
 
 def part_native(site, args, out):
-    web = bench_in_page_all(site, NATIVE_CASES, 900)
+    # Each case twice in one page, the second counted: the browser compiles hot wasm functions
+    # again, optimised, while the first run goes.
+    web = {}
+    for c in NATIVE_CASES:
+        web.update(bench_in_page(site, [c, c], 900))
     native = bench_native(args.desktop, NATIVE_CASES)
     for c in NATIVE_CASES:
         w, n = float(web[c]["us_per_frame"]), float(native[c]["us_per_frame"])
@@ -200,7 +208,7 @@ def main():
     ap.add_argument("--desktop", default=str(ROOT / "build" / "gazehub"))
     ap.add_argument("--runs", type=int, default=3, help="cold starts measured (median taken)")
     ap.add_argument("--no-render", dest="render_cases", action="store_false",
-                    help="leave out the render:NAME cases")
+                    help="leave out the drawn render:NAME cases")
     ap.add_argument("parts", nargs="*", metavar="PART")
     args = ap.parse_args()
     unknown = [p for p in args.parts if p not in PARTS]

@@ -297,7 +297,7 @@ const Codec kObjectRef{
       }
       if (!v.is_string()) return fail(err, "expected " + describeType(t));
       const std::string& path = v.get_ref<const std::string&>();
-      if (!r.building) return (r.findNode(path) || r.findKept(path)) || fail(err, unresolved(path));
+      if (!r.building) return (r.findNode(path) || r.hasKept(path)) || fail(err, unresolved(path));
       Object* o = objectAt(path, r);
       if (!o) return fail(err, unresolved(path));
       if (dest) as<Ref<Object>>(dest) = Ref<Object>(o);
@@ -323,7 +323,7 @@ const Codec kComponentRef{
         return fail(err, "unknown component class \"" + cls + "\"");
       if (!r.building) {
         const SceneNode* n = r.findNode(path);
-        if (!n) return r.findKept(path) || fail(err, unresolved(path));
+        if (!n) return r.hasKept(path) || fail(err, unresolved(path));
         const ClassInfo* need = r.registry().find(t.refType);
         if (need && !nodeHasClass(*n, need))
           return fail(err, "object \"" + path + "\" has no " + need->name);
@@ -470,7 +470,7 @@ bool readBinding(const json& b, EventBinding* out, RefResolver& r, ValueError& e
   }
   if (!r.building) {
     const SceneNode* n = r.findNode(target);
-    if (!n && !r.findKept(target)) return fail(err, unresolved(target));
+    if (!n && !r.hasKept(target)) return fail(err, unresolved(target));
     if (n && !nodeHasClass(*n, info)) return fail(err, "object \"" + target + "\" has no " + cls);
     return true;
   }

@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "games/stage/game.h"
+#include "games/stage/stage.h"
 #include "shared/best_score.h"
 #include "shared/wallet.h"
 
@@ -73,6 +74,7 @@ void GSixPlayerController::StartGame(bool resume) {
     t->object().setRotation(identityQuat());
   }
   object().setPosition(StartingPoint);
+  clearTakeOff();
   if (Rigidbody* rb = object().get<Rigidbody>()) rb->addForce(kForward * Force, ForceMode::Force);
   setShown(Craft, true);
   GameRunning = true;
@@ -104,12 +106,23 @@ void GSixPlayerController::pickWorldColor() {
   if (!WorldMat.empty()) Materials::of(app()).get(WorldMat).color = WorldColor;
 }
 
+void GSixPlayerController::clearTakeOff() {
+  GSixGameController* gc = GC.get();
+  if (!gc) return;
+  for (const auto* column : {&gc->LeftBlocks, &gc->MiddleBlocks, &gc->RightBlocks})
+    for (const Ref<GameSixCellController>& cell : *column)
+      if (GameSixCellController* c = cell.get())
+        c->ClearTakeOff(StartingPoint, kClearAhead, kClearAside);
+}
+
 void GSixPlayerController::FixedUpdate() {
   if (!GameRunning) return;
   const float ax = app().input().acceleration.x;
   Object& o = object();
   const Vec3 p = o.position();
-  o.setPosition(slerp(p, p + o.right() * (TiltSpeed * ax), 0.8f));
+  // "Right" is the world's: the player's own right tilts with its roll and would steer the
+  // craft down into the floor (or up) under a steady tilt.
+  o.setPosition(slerp(p, p + kRight * (TiltSpeed * ax), 0.8f));
   if (Object* a = AirCraft.get())
     a->setRotation(euler(0, 0, std::clamp(RotationSpeed * ax * -180, -65.0f, 65.0f)));
   o.setRotation(euler(0, 0, std::clamp(RotationSpeed * ax * -50, -35.0f, 35.0f)));

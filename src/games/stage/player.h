@@ -72,6 +72,10 @@ class GSixPlayerController : public PLC {
   GZ_REFLECT_DECLARE(GSixPlayerController, PLC)
 
  private:
+  /// Take-off box kept free of pillars: metres ahead of StartingPoint and to either side (a
+  /// first-time player needs a second and a half to see and steer).
+  static constexpr float kClearAhead = 45, kClearAside = 3;
+  void clearTakeOff();
   void wrap();
   void crash();
   void pickWorldColor();
