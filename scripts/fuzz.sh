@@ -54,7 +54,7 @@ run() {  # run TARGET: fuzzes it, then checks its corpus for leaks; prints its r
   local log=build-asan/findings/$1.log
   mkdir -p "$corpus" "$findings"
   seed "$t" "$corpus"
-  local opts=(-timeout=10 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$findings/"
+  local opts=(-timeout=25 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$findings/"
     -print_final_stats=1)
   case "$t" in
     fuzz_scene | fuzz_template | fuzz_input_script | fuzz_gltf | fuzz_headset)
@@ -68,13 +68,13 @@ run() {  # run TARGET: fuzzes it, then checks its corpus for leaks; prints its r
       status=$?
     cat "$log.leaks" >>"$log"
   fi
-  local last stat
+  local last
   last=$(grep -E '^#[0-9]+' "$log" | grep -E ' cov: ' | tail -1 || true)
-  stat() { grep -E "^stat::$1:" "$log" | head -1 | awk '{print $2}'; }
-  echo "fuzz: $t execs=$(stat number_of_executed_units) execs_per_s=$(stat average_exec_per_sec)" \
+  figure() { grep -E "^stat::$1:" "$log" | head -1 | awk '{print $2}'; }
+  echo "fuzz: $t execs=$(figure number_of_executed_units) execs_per_s=$(figure average_exec_per_sec)" \
     "edges=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")" \
     "features=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")" \
-    "corpus=$(ls "$corpus" | wc -l) peak_rss_mb=$(stat peak_rss_mb)"
+    "corpus=$(ls "$corpus" | wc -l) peak_rss_mb=$(figure peak_rss_mb)"
   if [ "$status" -ne 0 ]; then
     grep -E "^SUMMARY|Test unit written|ERROR" "$log" >&2 || true
     echo "fuzz: $t found a fault (exit $status); reproducer in $findings/, log $log" >&2

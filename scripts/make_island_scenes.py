@@ -234,8 +234,9 @@ def resolve(obj, path):
 def atmosphere(top, horizon, fog, density=0.012):
     return {"skyTop": top, "skyHorizon": horizon, "fogColor": fog, "fogDensity": density}
 
-def walker(missions, speed=6):
-    return {"type": "WenmoorPlayerController", "Speed": speed, "Missions": ["Game/Missions/" + m for m in missions]}
+def walker(missions, speed=6, gap=10):
+    return {"type": "WenmoorPlayerController", "Speed": speed, "IndicatorGap": gap,
+            "Missions": ["Game/Missions/" + m for m in missions]}
 
 # ---- 2: the bee meadow: the gunner, the hive and its swarm, butterflies by the landing ----
 def wenmoor2():
@@ -273,7 +274,7 @@ def wenmoor2():
           (-12, -18), gunner, [], [hive_obj, butterflies("Butterflies", rng, ((-20, -4), (-28, -10), 6), 5, 3,
                                                                                ["#FFC857", "#FF7A45", "#FFFFFF"])],
           [(hive[0], hive[1], 10), (-12, -18, 6)], gunner=True,
-          hint=sign("Hint", -12, -11, 3500, 3.0))
+          hint=sign("Hint", -12, -11, 3500, 3.4, size=0.32))
 
 # ---- 4: the trap valley: two creatures, two traps sprung by gaze, keys for a door ----
 def wenmoor4():
@@ -287,7 +288,7 @@ def wenmoor4():
              gaze_button("Spring2", at(4, -5.5, 32.4), 3506, "Game/Traps/Trap2", "WenmoorTrap.PlayTrap"),
              door("Gate", 0, 30, 3, 180),
              gaze_button("Knock", at(3.2, 27.5, 32.4), 3507, "Game/Gate", "DoorController.DoorExecution", 180),
-             sign("Hint", 0, -16, 3501, 3.2, size=0.24)]
+             sign("Hint", 0, -16, 3501, 3.4, size=0.32)]
     # The door's third key lies in the open; the creatures' keys appear where they die.
     missions = [key("Key3", -22, -20), key("Key1", 0, 0, False), key("Key2", 0, 0, False), key("Chest", 0, 36)]
     missions[3] = {"name": "Goal", "position": at(0, 34), "components": [snap(1.0)]}
@@ -320,13 +321,14 @@ def wenmoor5():
              gaze_button("Ride", at(-8, -4.5, 33.4), 3503, "Game/Corki", "WenmoorCorki.RideCorki", 180,
                          [{"target": "Game/Player", "call": "WenmoorPlayerController.ReachMission", "arg": 0}]),
              {"name": "Landing", "position": at(30, 28), "components": [snap(1.2)]},
-             sign("Hint", -8, -2, 3504, 5.0),
+             sign("Hint", -8, -20, 3504, 3.4, size=0.32),
              butterflies("Butterflies", rng, ((22, 40), (18, 36), 7), 6, 4, ["#7FD4FF", "#C38CFF", "#FFFFFF"])]
     missions = [{"name": "Perch", "position": at(-8, -10), "components": [snap(1.0)]},
                 key("Key1", 34, 32), key("Key2", 24, 38), key("Key3", 38, 22)]
+    # The keys lie close to the landing: a small gap keeps the arrow up there after the ride.
     scene(5, (atmosphere("#5A3FB8", "#FFB8A0", "#F0C8C8", 0.010), ("#7FB85A", "#B08A7A"), "#3F8F55", "#B8A0C8",
               {"size": [400, 400], "color": "#5AA8E8CC", "deepColor": "#2A3F98", "waveHeight": 0.14, "waveLength": 3}),
-          (-8, -28), walker(["Perch", "Key1", "Key2", "Key3"]), missions, parts,
+          (-8, -28), walker(["Perch", "Key1", "Key2", "Key3"], gap=4), missions, parts,
           [(-8, -10, 8), (30, 28, 14), (-8, -28, 4)])
 
 # ---- 6: the gates: teleporter pads across the lakes, a pressure plate that opens a door ----
@@ -336,7 +338,7 @@ def wenmoor6():
                 teleporter("PadB", 28, 24, "Game/Gates/ArriveB"), {"name": "ArriveB", "position": at(-10, 20), "components": [snap(1.0)]}]},
              door("Vault", -10, 34, 3, 180),
              switch("Plate", -10, 28, "Game/Vault", "DoorController.DoorExecution"),
-             sign("Hint", -14, -20, 3505, 3.4)]
+             sign("Hint", -14, -22, 3505, 3.4, size=0.32)]
     missions = [key("Key1", -14, -14), key("Key2", 30, 14), key("Key3", 28, 24),
                 {"name": "Goal", "position": at(-10, 28), "components": [snap(1.0)]}]
     scene(6, (atmosphere("#1F4FA8", "#A0E0FF", "#B0E0F0"), ("#78C05A", "#7A86B8"), "#2F8F6A", "#A0B8D6",
@@ -357,7 +359,7 @@ def wenmoor7():
                          [(-18, 0, "#FF9AC8"), (-10, 6, "#FFC857"), (16, -12, "#FFFFFF"), (14, 22, "#C38CFF")])]},
              door("Arbour", 0, 36, 3, 180),
              switch("Plate", 0, 30, "Game/Arbour", "DoorController.DoorExecution"),
-             sign("Hint", -4, -18, 3508, 3.4)]
+             sign("Hint", -4, -21, 3508, 3.2, size=0.26)]
     missions = [key("Key1", -14, 4), key("Key2", 18, -12), key("Key3", 14, 22),
                 {"name": "Goal", "position": at(0, 30), "components": [snap(1.0)]}]
     scene(7, (atmosphere("#4A8FE8", "#FFF0C8", "#FFF0D8", 0.010), ("#9AD05A", "#D0B87A"), "#5ABF4A", "#C8C0D8",
@@ -376,7 +378,7 @@ def wenmoor8():
              {"name": "Gates", "children": [teleporter("PadA", -18, -16, "Game/Gates/Peak"),
                                             {"name": "Peak", "position": at(-24, 24), "components": [snap(1.0)]}]},
              butterflies("Butterflies", rng, ((-30, -18), (18, 30), 8), 5, 3, ["#FFC857", "#7FD4FF"]),
-             sign("Hint", -9, -20, 3509, 3.2, size=0.24)]
+             sign("Hint", -9, -20, 3509, 3.4, size=0.32)]
     missions = [key("Key1", -18, -16), key("Key2", 6, 4, False), key("Key3", -22, 28)]
     scene(8, (atmosphere("#2A4FB8", "#FFC8A0", "#E8C8B8", 0.013), ("#6AB85A", "#A08A6A"), "#3A8A48", "#B0A8C0",
               {"size": [400, 400], "color": "#4AA8E0CC", "deepColor": "#1A3F88", "waveHeight": 0.16, "waveLength": 3}),

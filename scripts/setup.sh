@@ -6,6 +6,7 @@ packages=(
   libbullet-dev librecast-dev libsqlite3-dev libsdl2-dev libepoxy-dev libegl-dev
   libgl1-mesa-dri libstb-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libbenchmark-dev libglm-dev libtinygltf-dev python3 xvfb xauth fonts-dejavu-core fonts-wqy-microhei
+  dpkg-dev tcl  # the sanitizer build's SQLite: Debian's source unpacked, sqlite3.c generated
 )
 missing=()
 for p in "${packages[@]}"; do

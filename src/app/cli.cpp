@@ -25,7 +25,8 @@ const char* kUsage =
     "usage:\n"
     "  gazehub                      play, in a window (hub first); headless demo without a "
     "display\n"
-    "  gazehub play [SCENE]         same, starting in SCENE\n"
+    "  gazehub play [SCENE] [--no-vsync]   same, starting in SCENE; --no-vsync: frames\n"
+    "                               as fast as they run, not at the display's rate\n"
     "  gazehub run SCENE [options]  headless, deterministic\n"
     "      --frames N  --dt SECONDS  --seed N  --prefs FILE  --today YYYY-MM-DD\n"
     "      --input FILE  --dump FILE  --events FILE  --screenshot FILE  --assets DIR  --quiet\n"
@@ -258,13 +259,15 @@ int cmdSoak(int argc, char** argv) {
   return 1;
 }
 
-int cmdPlay(const std::string& scene) {
+int cmdPlay(const std::string& scene, bool vsync) {
   if (displayAvailable()) {
     AppOptions ao;
     ao.headless = false;
+    ao.backgroundLoads = true;  // a scene switch never holds up the frame
     auto app = makeApp(ao);
     WindowOptions wo;
     wo.firstScene = scene;
+    wo.vsync = vsync;
     return runWindow(*app, wo);
   }
   // No display: say so, play a short headless demo and render a tour of the scenes offscreen.
@@ -303,7 +306,7 @@ int cmdPlay(const std::string& scene) {
 }  // namespace
 
 int cliMain(int argc, char** argv) {
-  if (argc < 2) return cmdPlay("Home");
+  if (argc < 2) return cmdPlay("Home", true);
   const std::string cmd = argv[1];
   if (cmd == "-h" || cmd == "--help" || cmd == "help") {
     std::cout << kUsage;
@@ -314,7 +317,19 @@ int cliMain(int argc, char** argv) {
   if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
   if (cmd == "soak") return cmdSoak(argc - 2, argv + 2);
   if (cmd == "headset") return cmdHeadset(argc - 2, argv + 2);
-  if (cmd == "play") return cmdPlay(argc > 2 ? argv[2] : "Home");
+  if (cmd == "play" || cmd == "--no-vsync") {
+    std::string scene = "Home";
+    bool vsync = cmd != "--no-vsync";
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--no-vsync") == 0)
+        vsync = false;
+      else if (argv[i][0] == '-')
+        return usageError(std::string("unknown option ") + argv[i]);
+      else
+        scene = argv[i];
+    }
+    return cmdPlay(scene, vsync);
+  }
   return usageError("unknown command \"" + cmd + "\"");
 }
 

@@ -183,10 +183,29 @@ std::string newErrors(App& app, uint64_t& count) {
   return first;
 }
 
-// The scene manager keeps each template it parses (bounded by what ships); parsing every scene
-// once at start keeps that growth out of the measured stretch.
-void warmTemplates(App& app) {
+// What an app keeps once made (templates, meshes, clips, fonts) grows when a scene is first
+// parsed or shown in it. Every scene is parsed, then shown for a second without input, before
+// the clock starts, so the judged stretch sees only what play adds. The soaked scene comes
+// first, in the fresh app, and what it logs or a failed load fails it as in play; another
+// scene's errors are its own soak's to report. Returns the soaked scene's failure, or "".
+std::string warmScenes(App& app, const std::string& scene) {
   for (const std::string& s : app.scenes().sceneNames()) app.scenes().validate(s);
+  std::vector<std::string> order = soakScenes(app.assetDir());
+  order.erase(std::remove(order.begin(), order.end(), scene), order.end());
+  order.insert(order.begin(), scene);
+  uint64_t errors = app.log().errorCount();
+  for (const std::string& s : order) {
+    if (std::string e = app.scenes().loadNow(s); !e.empty()) {
+      if (s == scene) return "does not load: " + e;
+      continue;
+    }
+    for (int i = 0; i < 60; ++i) app.frame(kDt);
+    if (s == scene && app.log().errorCount() != errors) {
+      const std::string first = newErrors(app, errors);
+      if (!first.empty()) return "logged at " + std::to_string(app.time().time) + " s: " + first;
+    }
+  }
+  return "";
 }
 
 struct Sample {
@@ -197,18 +216,21 @@ struct Sample {
   bool loading;  // a background load held a prepared scene
 };
 
-// Folds the samples into the report's peaks. What an app keeps once made (meshes, clips, fonts,
-// templates) grows when a scene is first shown in it, so the warm-up lasts until a minute after
-// the last first showing (and at least the first minute); the rest is split in two halves, and
-// the second is what must stay flat.
-void judge(SoakReport& r, const std::vector<Sample>& samples, long warmFrames, long settled) {
-  const long mid = std::max(warmFrames + (r.frames - warmFrames) / 2, settled);
+// Folds the samples of a run of `frames` into the report's peaks: the warm-up (the first
+// minute, at most half the run), the rest of the first half, and the second half, which is
+// judged. judgedSeconds counts the game time the judged samples cover.
+void judge(SoakReport& r, const std::vector<Sample>& samples, long frames) {
+  const long warmFrames = std::min(long(kWarmSeconds * 60), frames / 2);
+  const long mid = frames / 2;
+  long judgedFrames = 0, last = -1;
   for (const Sample& s : samples) {
     const int stretch = s.frame < warmFrames ? 0 : s.frame < mid ? 1 : 2;
     r.rssKb.add(stretch, s.rssKb);
     if (!s.loading) r.places[s.place].live.add(stretch, s.live);
+    if (stretch == 2) judgedFrames += s.frame - std::max(last, mid - 1);
+    last = s.frame;
   }
-  r.judgedSeconds = std::max(0L, r.frames - mid) / 60.0;
+  r.judgedSeconds = double(judgedFrames) / 60.0;
 }
 
 uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
@@ -238,12 +260,12 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
   r.scene = scene;
   r.places.push_back(SoakPlace{scene});
   const long frames = std::max(1L, long(o.minutes * 60 * 60 + 0.5));
-  const long warmFrames = std::min(long(kWarmSeconds * 60), frames / 2);
   {
     AppOptions ao = benchOptions("soak");
     ao.seed = sceneSeed(o.seed, scene);
     auto app = makeApp(ao);
-    warmTemplates(*app);
+    r.failure = warmScenes(*app, scene);
+    if (!r.failure.empty()) return r;
     SoakInput input(sceneSeed(o.seed + 1, scene));
     // Counted from before the load: an error in a scene's Awake fails it too.
     uint64_t errorsBefore = app->log().errorCount();
@@ -257,8 +279,6 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     double loadedAt = app->time().time, awaySince = -1;
     std::vector<Sample> samples;
     samples.reserve(size_t(frames / 60 + 2));
-    std::vector<std::string> shown;  // scenes shown so far in this app
-    long settled = 0;
     const std::string assetDir = app->assetDir();
     // Same as the scene benchmark: stacks of allocations in steady frames, for a maintainer.
     const bool trace = std::getenv("GAZEHUB_TRACE_ALLOCS") != nullptr;
@@ -318,10 +338,6 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         awaySince = -1;
         input.restart(app->time().time);
       }
-      if (std::find(shown.begin(), shown.end(), app->scenes().activeSceneName()) == shown.end()) {
-        shown.push_back(app->scenes().activeSceneName());
-        settled = i + warmFrames;
-      }
       if (i % 60 == 59 || i + 1 == frames) {
         const long rss = rssKb();
         r.peakRssKb = std::max(r.peakRssKb, rss);
@@ -331,7 +347,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
                                  app->scenes().loadingInBackground()});
       }
     }
-    judge(r, samples, warmFrames, settled);
+    judge(r, samples, frames);
     r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
     r.allocsPerFrame = r.frames ? double(allocs) / double(r.frames) : 0;
     r.steadyAllocsPerFrame = steady ? double(steadyAllocs) / double(steady) : 0;
@@ -344,6 +360,10 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
 std::string memoryGrowth(const SoakReport& r) {
   std::string why;
   auto add = [&why](const std::string& w) { why += (why.empty() ? "" : "; ") + w; };
+  // A line that judged little of its run says nothing about growth.
+  if (r.judgedSeconds * 60 * 4 < double(r.frames))
+    add("judged only " + std::to_string(long(r.judgedSeconds)) + " s of the " +
+        std::to_string(r.frames / 60) + " s run (at least a quarter is needed)");
   const long rss = r.rssKb.before();
   if (r.rssKb.late > rss + std::max(kSoakRssSlackKb, long(double(rss) * kSoakRssSlackShare)))
     add("resident memory grew after the warm-up from " + std::to_string(rss / 1024) + " MB to " +

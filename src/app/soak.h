@@ -1,7 +1,8 @@
 // The soak: every shipped scene played for a long stretch of simulated time by seeded random
 // input (gaze at controls, taps, keys, tilt, turns, the back key, the headset buttons), with its
-// memory watched. A scene fails when it logs an error or when its memory keeps growing after
-// the warm-up (the first simulated minute).
+// memory watched. Every scene is shown once before the clock starts; a scene fails when it logs
+// an error, when its memory grows in the second half of the run, or when less than a quarter of
+// the run was judged.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,10 @@ struct SoakOptions {
   uint64_t seed = 1;
 };
 
-/// Peaks of a measure over the three stretches of a soak: the warm-up, then the first and the
-/// second half of the rest (the second half starts no sooner than a minute after a scene was
-/// last shown for the first time). Memory is flat when the second half stays within a slack of
-/// the stretches before it: what an app keeps once made settles, while a leak goes on growing.
+/// Peaks of a measure over the three stretches of a soak: the warm-up (the first minute, at
+/// most half the run), the rest of the first half, and the second half. Memory is flat when the
+/// second half stays within a slack of the stretches before it: what an app keeps once made
+/// settles, while a leak goes on growing.
 template <class T>
 struct SoakPeaks {
   T warm = 0, early = 0, late = 0;
@@ -45,7 +46,7 @@ struct SoakReport {
   long peakRssKb = 0;
   SoakPeaks<long> rssKb;          ///< resident set of the process
   std::vector<SoakPlace> places;  ///< the soaked scene first
-  double judgedSeconds = 0;       ///< simulated seconds in the second half
+  double judgedSeconds = 0;       ///< simulated seconds of the second half that were sampled
   int actions = 0, returns = 0;
   bool quit = false;    ///< the hub was quit (the player then starts the soaked scene again)
   std::string failure;  ///< why the scene failed; empty when it passed
@@ -61,9 +62,9 @@ constexpr double kSoakLiveSlackShare = 0.02;
 std::vector<std::string> soakScenes(const std::string& assetDir);
 /// Plays scene for o.minutes; the report's failure says why it failed.
 SoakReport soakScene(const std::string& scene, const SoakOptions& o);
-/// Empty when memory in the second half after the warm-up stayed within the slack of the peaks
-/// before it (the resident set of the process; the live allocations of each place); otherwise
-/// what grew.
+/// Empty when memory in the second half stayed within the slack of the peaks before it (the
+/// resident set of the process; the live allocations of each place) and at least a quarter of
+/// the run was judged; otherwise what grew, or how little was judged.
 std::string memoryGrowth(const SoakReport& r);
 /// One line: scene=... peak_rss_mb=... us_per_frame=... allocs_per_frame=... result=...
 std::string formatSoak(const SoakReport& r);

@@ -14,6 +14,7 @@
 
 #include "app/demo.h"
 #include "engine/app.h"
+#include "engine/input/attitude.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/stereo_view.h"
@@ -45,13 +46,8 @@ bool landscape(Orientation o) {
 }
 
 /// The gyroscope attitude of a phone turned by yaw and pitch (degrees) from upright and level.
-/// It inverts the rig's conversion: the rig takes (x, y, -z, -w) of inverse(base) * attitude,
-/// with base = euler(90, 0, 0), so base * mirror(euler(pitch, yaw, 0)) reads back as that turn.
 Quat attitudeFor(float yawDeg, float pitchDeg) {
-  const Quat e = euler(pitchDeg, yawDeg, 0);
-  const Quat mirrored =
-      quat(-e.x, -e.y, e.z, e.w);  // engine (left-handed) to sensor (right-handed)
-  return normalize(euler(90, 0, 0) * mirrored);
+  return engineToAttitude(euler(pitchDeg, yawDeg, 0));
 }
 
 // The headset profile picker, shown as the help line while open: a number key picks.
@@ -151,6 +147,7 @@ struct WindowLoop::State {
   int pressX = 0, pressY = 0;
   bool showingPicker = false;
   Uint64 start = 0, last = 0;
+  double period = 1.0 / 60;  ///< the display's frame time
   bool opened = false;
   double seconds() const {
     return double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
@@ -184,7 +181,11 @@ bool WindowLoop::open(const WindowOptions& options) {
     std::fprintf(stderr, "gazehub: no OpenGL 3.3 or OpenGL ES 3.0 context: %s\n", SDL_GetError());
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  // The display's frame time: the loop waits out the rest of it where a swap does not.
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(s.win.window, &mode) == 0 && mode.refresh_rate > 0)
+    s.period = 1.0 / double(mode.refresh_rate);
   std::string error;
   auto renderer = RenderSystem::createForCurrentContext(app, error);
   if (!renderer) {
@@ -309,9 +310,10 @@ bool WindowLoop::frame() {
     rs.setSize(dw, dh);
     rs.overlay.reticle = s.wide;  // games: the gaze pointer sits at the centre of each view
     {
-      // The headset picker takes the help line's place while it is open.
+      // The headset picker takes the help line's place while it is open (a front end without
+      // the help line shows a picker of its own).
       StereoKit* kit = app.module<StereoKit>();
-      const bool picking = kit && kit->pickerOpen();
+      const bool picking = kit && kit->pickerOpen() && !s.help.empty();
       const bool helpNow = s.helpLine.visible(s.seconds());
       if (picking != s.showingPicker || helpNow != s.helpShown) {
         s.showingPicker = picking;
@@ -345,6 +347,13 @@ bool WindowLoop::frame() {
                      e.empty() ? "cannot read the frame" : e.c_str());
     }
     SDL_GL_SwapWindow(s.win.window);
+#ifndef __EMSCRIPTEN__  // the browser calls the frame at the display's rate itself
+    if (s.options.vsync) {
+      const double spent =
+          double(SDL_GetPerformanceCounter() - now) / double(SDL_GetPerformanceFrequency());
+      if (spent < s.period - 0.002) SDL_Delay(Uint32((s.period - spent) * 1000));
+    }
+#endif
     if (app.application().quitRequested()) s.running = false;
   }
   return s.running;

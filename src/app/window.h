@@ -13,6 +13,9 @@ class App;
 
 struct WindowOptions {
   std::string firstScene = "Home";
+  /// Frames follow the display's refresh (swaps wait for it, or the loop waits where the driver
+  /// ignores the request); off (`--no-vsync`), frames run as fast as they can, for measuring.
+  bool vsync = true;
   bool helpLine = true;  ///< the key help at the start and on F1
   /// Resize the window to the orientation the app asks for; when false the window is
   /// resizable and its size is whatever it is given (a browser page's).

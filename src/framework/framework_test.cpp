@@ -8,14 +8,14 @@ void FrameworkTestController::StartLevel(int level) {
   GMC::StartLevel(level);
   SetLoad();
   Playing = false;
-  if (Object* p = PlayPanel.get()) p->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(false);
+  setShown(PlayPanel, false);
+  setShown(Pointer, false);
 }
 
 void FrameworkTestController::StartGame() {
   Playing = true;
-  if (Object* p = PlayPanel.get()) p->setActive(true);
-  if (Object* p = Pointer.get()) p->setActive(true);
+  setShown(PlayPanel, true);
+  setShown(Pointer, true);
 }
 
 void FrameworkTestController::Update() {

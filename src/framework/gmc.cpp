@@ -10,13 +10,6 @@
 namespace gz {
 
 namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-bool shown(const Ref<Object>& o) {
-  const Object* p = o.get();
-  return p && p->activeInHierarchy();
-}
 // The banner's word comes from the text table; this entry's English text is "LEVEL".
 constexpr int kLevelWordText = 100;
 }  // namespace
@@ -86,7 +79,7 @@ void GMC::StartGame() {}
 void GMC::SkipLoad() {
   StartTimer = kCountdown;
   IsLoading = false;
-  if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+  setShown(MessageViewer, false);
   ShowStartTimer = true;
   shownDigit_ = 0;
 }
@@ -94,7 +87,7 @@ void GMC::SkipLoad() {
 void GMC::SetLoad() {
   IsLoading = false;
   StartTimer = kCountdown;
-  if (TextMesh* m = MessageViewer.get()) m->object().setActive(true);
+  setShown(MessageViewer, true);
   ShowStartTimer = true;
   shownDigit_ = 0;
 }
@@ -110,7 +103,7 @@ void GMC::setDigit(const char* digit) {
 
 void GMC::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (!ShowStartTimer) return;
   StartTimer -= dt;
   const float t = StartTimer;
@@ -129,29 +122,21 @@ void GMC::Update() {
       if (GyroController* g = gyroController.get()) g->ResetGyro();
   } else if (t > kZeroBandEnd) {
     setDigit("0");
-    setShown(WaitingScreen, false);
-    if (flatVariant()) {
-      setShown(Mask, true);
-    }
     ResumeRequest = false;
-    if (!flatVariant() && !shown(Loader)) setShown(Loader, true);
+    enterPlayView(app(), WaitingScreen, Mask, nullptr, Loader);  // re-centred in the "1" band
   } else if (IsLoading) {
     IsLoading = false;
     StartTimer = kCountdown;
     shownDigit_ = 0;
   } else {
     ShowStartTimer = false;
-    if (TextMesh* m = MessageViewer.get()) m->object().setActive(false);
+    setShown(MessageViewer, false);
     StartGame();
   }
 }
 
 void GMC::GoHomeScene() {
-  if (!flatVariant())
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 }  // namespace gz

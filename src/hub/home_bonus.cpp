@@ -9,9 +9,6 @@
 
 namespace gz {
 
-using hub::setShown;
-using hub::shown;
-
 namespace {
 
 constexpr int kBonusGems = 25;

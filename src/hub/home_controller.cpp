@@ -9,9 +9,6 @@
 
 namespace gz {
 
-using hub::setShown;
-using hub::shown;
-
 void HomeController::checkScene() {
   // Scene faults are reported once here; the code below guards each use, so a broken scene
   // degrades instead of crashing.
@@ -111,7 +108,7 @@ void HomeController::showIslandOfTheDay(int day) {
   if (Object* tomorrow = Wenmoors[size_t(next)].get()) {
     tomorrow->setActive(true);
     tomorrow->setSiblingIndex(2);
-    if (Object* fourth = tomorrow->child(3)) fourth->setActive(false);
+    setShown(tomorrow->child(3), false);
   }
 }
 

@@ -8,9 +8,6 @@
 
 namespace gz {
 
-using hub::setShown;
-using hub::shown;
-
 namespace {
 
 /// The first active object at or under o whose Button calls op on target with arg.

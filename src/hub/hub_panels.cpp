@@ -73,7 +73,7 @@ void StoreNotice::show() {
       label->TextNumber = number;
       if (label->object().activeInHierarchy()) label->OnEnable();  // else it reads at showing
     }
-  hub::setShown(Notice, number != 0);
+  setShown(Notice, number != 0);
 }
 
 void StoreNotice::OnEnable() {
@@ -84,5 +84,7 @@ void StoreNotice::OnEnable() {
 void StoreNotice::Update() {
   show();
 }
+
+GZ_REFLECT_DEFINE(IslandCalendar, Home, Tiles, DayLabels, Columns, Gap)
 
 }  // namespace gz

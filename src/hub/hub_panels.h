@@ -28,7 +28,7 @@ class IslandCalendar : public Component {
   /// Days until entry index comes again when today's entry is day, over count entries.
   static int DaysUntil(int index, int day, int count);
 
-  GZ_REFLECT(IslandCalendar, Component, Home, Tiles, DayLabels, Columns, Gap)
+  GZ_REFLECT_DECLARE(IslandCalendar, Component)
 };
 
 /// Shows Notice while progress cannot be saved (another instance holds the store, it cannot be

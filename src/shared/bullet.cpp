@@ -23,7 +23,7 @@ void GOneBulletController::Fire() {
     t->clear();  // a reused bullet must not streak from where it last stopped
     t->setEnabled(true);
   }
-  if (Object* e = Effect.get()) e->setActive(false);
+  setShown(Effect, false);
   if (Rigidbody* b = BulletBody.get()) b->addForce(object().forward() * Force, ForceMode::Force);
   invoke("Die", 1);
 }
@@ -34,7 +34,7 @@ void GOneBulletController::Die() {
   else if (Collider* c = collider.get())
     c->setEnabled(false);
   if (TrailRenderer* t = Tail.get()) t->setEnabled(false);
-  if (Object* e = Effect.get()) e->setActive(true);
+  setShown(Effect, true);
   if (Rigidbody* b = BulletBody.get()) {
     b->setVelocity(Vec3(0));
     b->setAngularVelocity(Vec3(0));

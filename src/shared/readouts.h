@@ -18,15 +18,19 @@ inline int countFrameRate(int& c, float& f, float dt) {
   return frames;
 }
 
-/// Counts the frame and, once a second, writes the frame rate into view's text (a text or text
-/// mesh reference; none: only counted). The digits go into the text's own buffer.
+/// The unit a game's frame-rate readout carries, so that a number in a corner reads as what it
+/// is ("61 fps"); the diagnostics counter shows bare digits.
+inline constexpr const char* kFpsUnit = " fps";
+
+/// Counts the frame and, once a second, writes the frame rate and unit into view's text (a text
+/// or text mesh reference; none: only counted). The digits go into the text's own buffer.
 template <class View>
-void showFrameRate(View& view, int& c, float& f, float dt) {
+void showFrameRate(View& view, int& c, float& f, float dt, const char* unit = "") {
   const int frames = countFrameRate(c, f, dt);
   if (frames < 0) return;
   if (auto* t = view.get()) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", frames);
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%d%s", frames, unit);
     t->text = digits;
   }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "shared/all_master.h"
+#include "vr/gyro_controller.h"
 
 namespace gz {
 
@@ -41,6 +43,23 @@ void CardBoardLoader::GoHomeScene() {
   if (goingHome_) return;
   goingHome_ = true;
   app().scenes().load("Home");
+}
+
+void enterPlayView(App& app, const Ref<Object>& waiting, const Ref<Object>& mask,
+                   GyroController* gyro, const Ref<Object>& loader) {
+  setShown(waiting, false);
+  const bool flat = isFlatVariant(app);
+  if (flat) setShown(mask, true);
+  if (gyro) gyro->ResetGyro();
+  if (!flat) setShown(loader, true);
+}
+
+void leaveForHub(App& app, const Ref<Object>& loader) {
+  if (!isFlatVariant(app))
+    if (Object* l = loader.get())
+      if (CardBoardLoader* c = l->get<CardBoardLoader>()) c->StopXR();
+  app.screen().orientation = Orientation::Portrait;
+  app.scenes().load("Home");
 }
 
 void registerCardBoardLoader(Registry& r) {

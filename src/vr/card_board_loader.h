@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "engine/xr/xr.h"
 
 namespace gz {
@@ -27,6 +28,18 @@ class CardBoardLoader : public Component {
  private:
   bool goingHome_ = false;  // a held back key asks on every frame; the scene changes once
 };
+
+class GyroController;
+
+/// The hand-over at the end of a game's start countdown: the waiting screen goes; the flat
+/// variant shows its gaze mask; the gyro rig (optional) is re-centred; the stereo variant
+/// switches on the loader object, which starts the headset session.
+void enterPlayView(App& app, const Ref<Object>& waiting, const Ref<Object>& mask,
+                   GyroController* gyro, const Ref<Object>& loader);
+
+/// Leaves a game for the hub: in the stereo variant stops the headset kit of the loader object
+/// (when it carries a CardBoardLoader), then turns the screen to portrait and loads "Home".
+void leaveForHub(App& app, const Ref<Object>& loader);
 
 void registerCardBoardLoader(Registry& r);
 

@@ -13,9 +13,6 @@ void publishFill(App& app, float f) {
   GazeFill& g = app.shared<GazeFill>();
   g.fill = std::max(g.fill, clamp01(f));
 }
-void setShownObj(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
 }  // namespace
 
 void VrUiElement::setWidth(float w) {
@@ -24,14 +21,14 @@ void VrUiElement::setWidth(float w) {
 
 void VrUiElement::OnTriggerEnter(Collider&) {
   selecting = true;
-  setShownObj(ProgressBar, true);
+  setShown(ProgressBar, true);
   setWidth(0);
 }
 
 void VrUiElement::OnTriggerExit(Collider&) {
   selecting = false;
   time_counter = 0;
-  setShownObj(ProgressBar, false);
+  setShown(ProgressBar, false);
 }
 
 void VrUiElement::Update() {
@@ -43,7 +40,7 @@ void VrUiElement::Update() {
     selecting = false;
     time_counter = 0;
     if (SelfOff) object().setActive(false);
-    setShownObj(ProgressBar, false);
+    setShown(ProgressBar, false);
     OnSelectSuccess.invoke();
   }
 }
@@ -78,7 +75,15 @@ void WenmoorUiElement::Update() {
   if (progress >= 1) {
     AllowProgress = false;
     progress = 0;
-    State = !State;
+    // The toggle goes by what the player does now, not by its own last flip: a bee's reset or
+    // the boat may have changed the speed since. A player stopped while walking faster than it
+    // started (aboard) gets that speed back.
+    float* speed = nullptr;
+    for (const Ref<PLC>* p : {&PC, &PS})
+      if (PLC* pl = p->get())
+        if (float* s = speedField(*pl)) speed = s;
+    State = speed ? !(*speed > 0) : !State;
+    if (!State && speed && *speed > 0) PlayerSpeed = *speed;
     for (const Ref<PLC>* p : {&PC, &PS})
       if (PLC* pl = p->get())
         if (float* s = speedField(*pl)) *s = State ? PlayerSpeed : 0;
@@ -86,6 +91,10 @@ void WenmoorUiElement::Update() {
 }
 
 void WenmoorUiElement::OnTriggerExit(Collider&) {
+  // Looking away before the fill completes cancels it: a glance that sweeps over the control
+  // (following a key at the feet) must not stop the walk two seconds later.
+  AllowProgress = false;
+  progress = 0;
   SpriteColor.r = 0;
   SpriteRenderer* run = Run.get();
   SpriteRenderer* stop = Stop.get();

@@ -41,7 +41,8 @@ class VrUiElement : public Component {
 };
 
 /// The island's run/stop toggle: fades its icon from black to red while looked at, then stops
-/// or restarts the island players (their reflected "Speed" field).
+/// or restarts the island players (their reflected "Speed" field). Looking away cancels the
+/// fill; the toggle goes by whether the player walks at that moment.
 class WenmoorUiElement : public Component {
  public:
   Ref<PLC> PC;                 ///< the walking island player, may be empty

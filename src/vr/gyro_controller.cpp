@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/app.h"
+#include "engine/input/attitude.h"
 
 namespace gz {
 
@@ -79,7 +80,7 @@ void GyroController::RecalculateReferenceRotation() {
 }
 
 Quat GyroController::ConvertRotation(const Quat& q) {
-  return quat(q.x, q.y, -q.z, -q.w);
+  return mirrorHandedness(q);
 }
 
 Quat GyroController::GetRotFix() {
@@ -102,7 +103,7 @@ void VrGyroCamera::Update() {
   const Quat a = app().input().attitude;
   if (Text* t = gyro.get()) t->text = "Gyro: " + eulerText(eulerAngles(a));
   if (Text* t = cam.get()) t->text = "Cam: " + eulerText(object().eulerAnglesWorld());
-  object().setRotation(quat(a.x, a.y, -a.z, -a.w));
+  object().setRotation(mirrorHandedness(a));
   object().rotate(Vec3(0, 0, 90));
   const Quat r = object().rotation();
   char buf[96];

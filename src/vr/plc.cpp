@@ -42,15 +42,13 @@ void PLC::SetVrCamState() {
     left->viewport = Vec4(0, 0, 1, 1);
     right->setEnabled(false);
   }
-  if (Object* b = BackBlack.get()) b->setActive(false);
-  for (const Ref<Object>& o : TurnOnbjects)
-    if (Object* p = o.get()) p->setActive(split);
-  for (const Ref<Object>& o : TurnOffObjects)
-    if (Object* p = o.get()) p->setActive(!split);
+  setShown(BackBlack, false);
+  for (const Ref<Object>& o : TurnOnbjects) setShown(o, split);
+  for (const Ref<Object>& o : TurnOffObjects) setShown(o, !split);
 }
 
 void PLC::VrModeSetup() {
-  if (Object* b = BackBlack.get()) b->setActive(true);
+  setShown(BackBlack, true);
   VrState = VrState == 0 ? 1 : 0;
   app().prefs().setInt(VrModeState, VrState);
   app().prefs().flush();
@@ -63,7 +61,7 @@ float PLC::nextInset(float x) {
 }
 
 void PLC::VrCamSetUp() {
-  if (Object* b = BackBlack.get()) b->setActive(true);
+  setShown(BackBlack, true);
   CamState = nextInset(CamState);
   app().prefs().setFloat(VrCamState, CamState);
   app().prefs().flush();
@@ -71,23 +69,9 @@ void PLC::VrCamSetUp() {
 }
 
 void PLC::TempVrCamSetUp() {
-  if (Object* b = BackBlack.get()) b->setActive(true);
+  setShown(BackBlack, true);
   CamState = nextInset(CamState);
   invoke("SetVrCamState", 0.1f);
-}
-
-void PLC::reflect(ClassBuilder<PLC>& c) {
-  c.field("CamState", &PLC::CamState)
-      .field("VrState", &PLC::VrState)
-      .field("VrCams", &PLC::VrCams)
-      .field("BackBlack", &PLC::BackBlack)
-      .field("TurnOnbjects", &PLC::TurnOnbjects)
-      .field("TurnOffObjects", &PLC::TurnOffObjects)
-      .field("Gmc", &PLC::Gmc)
-      .op("SetVrCamState", &PLC::SetVrCamState)
-      .op("VrModeSetup", &PLC::VrModeSetup)
-      .op("VrCamSetUp", &PLC::VrCamSetUp)
-      .op("TempVrCamSetUp", &PLC::TempVrCamSetUp);
 }
 
 }  // namespace gz

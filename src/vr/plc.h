@@ -62,7 +62,8 @@ class PLC : public Component {
   /// The inset after one step from x.
   static float nextInset(float x);
 
-  static void reflect(ClassBuilder<PLC>& c);
+  GZ_REFLECT(PLC, Component, CamState, VrState, VrCams, BackBlack, TurnOnbjects, TurnOffObjects,
+             Gmc, SetVrCamState, VrModeSetup, VrCamSetUp, TempVrCamSetUp)
 };
 
 }  // namespace gz

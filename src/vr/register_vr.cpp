@@ -9,7 +9,7 @@
 namespace gz {
 
 void registerVrComponents(Registry& r) {
-  r.add<PLC, Component>("PLC");
+  r.add<PLC>();
   r.add<GyroController>();
   r.add<VrGyroCamera>();
   r.add<RigMount>();

@@ -96,7 +96,23 @@
     gazehub.done = true;
     gazehub.exitCode = code;
   };
-  page.leave = () => history.back();
+  // Leaving the hub: back past the page's own history entry to the page before, if any.
+  page.leave = () => history.go(-2);
+  page.picker = (names) => {
+    const box = $('gz-picker'), list = $('gz-picker-list');
+    list.textContent = '';
+    if (!names) {
+      box.style.display = 'none';
+      return;
+    }
+    names.split('\n').forEach((name, i) => {
+      const b = document.createElement('button');
+      b.textContent = name;
+      b.onclick = () => Module._gz_web_choose(i);
+      list.appendChild(b);
+    });
+    box.style.display = 'flex';
+  };
   page.notice = (text) => {
     if (!text) return;
     const n = $('gz-notice');
@@ -224,6 +240,7 @@
 
   Module.onRuntimeInitialized = () => {
     page.started = true;
+    $('gz-picker-close').onclick = () => Module._gz_web_choose(-1);
   };
 
   // For tests and automation.

@@ -26,6 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_system.h"
+#include "engine/xr/xr.h"
 #include "shared/text_table.h"
 
 namespace gz {
@@ -56,6 +57,7 @@ EM_JS(void, gz_page_frame, (int frames, const char* scene),
       { Module.gzPage.frameDone(frames, UTF8ToString(scene)); });
 EM_JS(void, gz_page_stopped, (int code), { Module.gzPage.stopped(code); });
 EM_JS(void, gz_page_leave, (), { Module.gzPage.leave(); });
+EM_JS(void, gz_page_picker, (const char* names), { Module.gzPage.picker(UTF8ToString(names)); });
 EM_JS(void, gz_page_open, (const char* url),
       { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 
@@ -126,7 +128,7 @@ struct Page {
   long frameCount = 0;
   bool backHeld = false;
   bool wide = false;
-  bool storageNoticeShown = false;
+  bool picking = false;
   std::string dump;
 };
 
@@ -173,6 +175,17 @@ bool afterFrame(Page& p) {
   if (wide != p.wide) {
     p.wide = wide;
     gz_page_orientation(wide, wide ? pageText(app, kTurnPhoneText).c_str() : "");
+  }
+  // The headset kit's profile picker (its gear icon) as buttons on the page: a phone has no
+  // number keys.
+  StereoKit* kit = app.module<StereoKit>();
+  const bool picking = kit && kit->pickerOpen();
+  if (picking != p.picking) {
+    p.picking = picking;
+    std::string names;
+    for (size_t i = 0; picking && i < kit->profiles().size(); ++i)
+      names += (i ? "\n" : "") + kit->profiles()[i].name;
+    gz_page_picker(names.c_str());
   }
   ++p.frameCount;
   gz_page_frame(int(p.frameCount), app.scenes().activeSceneName().c_str());
@@ -238,6 +251,16 @@ EMSCRIPTEN_KEEPALIVE void gz_web_acceleration(double x, double y, double z) {
   if (!gz::gPage) return;
   gz::gPage->sensors.haveMotion = true;
   gz::gPage->sensors.acceleration = gz::Vec3(float(x), float(y), float(z));
+}
+/// A profile picked on the page's picker (-1: closed without one).
+EMSCRIPTEN_KEEPALIVE void gz_web_choose(int index) {
+  if (!gz::gPage) return;
+  if (gz::StereoKit* kit = gz::gPage->app->module<gz::StereoKit>()) {
+    if (index < 0)
+      kit->closePicker();
+    else
+      kit->choose(index);
+  }
 }
 EMSCRIPTEN_KEEPALIVE void gz_web_back() {
   if (gz::gPage) ++gz::gPage->sensors.backPresses;

@@ -60,6 +60,8 @@ void WenmoorEnemy::Update() {
     }
   } else if (State == kWalking) {
     if (agent && agent->remainingDistance() >= kArrived) return;
+    // Arrival is one of the game's diagnostic lines in the debug log, like the laps' "Restart".
+    app().log().info("===========here============");
     stand();
   }
 }
@@ -152,7 +154,7 @@ void BeeSpawner::Update() {
     if (b && b->activeSelf()) return;
   keeper->setActive(false);
   Cleared += 1;
-  if (WenmoorGameController* gc = GC.get())
+  if (GMC* gc = GC.get())
     if (Reward > 0) gc->AddGem(Reward);
   playSound(ClearedSound);
   if (Object* sign = ClearedSign.get()) {
@@ -163,11 +165,6 @@ void BeeSpawner::Update() {
 
 void BeeSpawner::HideCleared() {
   if (Object* sign = ClearedSign.get()) sign->setActive(false);
-}
-
-void BeeSpawner::reflect(ClassBuilder<BeeSpawner>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward, ClearedSign,
-              ClearedSound, Cleared, HideCleared)
 }
 
 void WenmoorBee::OnEnable() {

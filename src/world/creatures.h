@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/nav/nav.h"
 #include "engine/physics/physics.h"
+#include "framework/gmc.h"
 
 namespace gz {
 
@@ -69,8 +70,6 @@ class WenmoorTrap : public Component {
              PlayTrap, CloseTrap)
 };
 
-class WenmoorGameController;
-
 /// The swarm's volume: entering it releases every bee from where it first stood. Shooting
 /// every bee of a released swarm clears it: Reward gems through GC, ClearedSign shown for a
 /// while and ClearedSound played (all optional).
@@ -82,7 +81,7 @@ class BeeSpawner : public Component {
   std::vector<Ref<Object>> Bees;
   std::vector<Vec3> BeePositions;
   Ref<AudioSource> SwarmSound;  ///< optional
-  Ref<WenmoorGameController> GC;
+  Ref<GMC> GC;                  ///< the island's game master, which keeps the wallet
   int Reward = 0;
   Ref<Object> ClearedSign;
   Ref<AudioSource> ClearedSound;
@@ -93,12 +92,8 @@ class BeeSpawner : public Component {
   void OnTriggerEnter(Collider& other) override;
   void HideCleared();
 
-  // Declared here, defined with the fields in the source file: GC names a class only
-  // forward-declared here.
-  using ReflectSelf = BeeSpawner;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "BeeSpawner";
-  static void reflect(ClassBuilder<BeeSpawner>& builder);
+  GZ_REFLECT(BeeSpawner, Component, BeeKeper, Bees, BeePositions, SwarmSound, GC, Reward,
+             ClearedSign, ClearedSound, Cleared, HideCleared)
 };
 
 /// One bee: AllowTime after it is switched on it chases the gunner; reaching it sends the

@@ -1,7 +1,5 @@
 #include "world/gadgets.h"
 
-#include <vector>
-
 #include "engine/app.h"
 #include "world/island.h"
 
@@ -15,10 +13,22 @@ void playSound(const Ref<AudioSource>& s) {
 
 }  // namespace
 
+void WenmoorCorki::Start() {
+  // Seated once now and back: the seat's list of children is made while the scene loads, not
+  // in the frame the ride starts.
+  Object* player = Player.get();
+  Object* seat = PlayerPoint.get();
+  if (!player || !seat) return;
+  Object* home = player->parent();
+  player->setParent(seat);
+  player->setParent(home);
+}
+
 void WenmoorCorki::RideCorki() {
   Object* player = Player.get();
   Object* seat = PlayerPoint.get();
   if (!player || !seat) return;
+  rider_home_ = Ref<Object>(player->parent());
   player->setParent(seat);
   // The capsule stays off for the whole ride: switched on under a moving seat, the walk and the
   // fall would carry the player off the seat and down through the terrain.
@@ -31,10 +41,14 @@ void WenmoorCorki::RideCorki() {
 void WenmoorCorki::LandPlayer() {
   Object* seat = PlayerPoint.get();
   if (!seat) return;
-  // Copied first: detaching edits the list being walked.
-  std::vector<Object*> seated(seat->children().begin(), seat->children().end());
-  for (Object* c : seated) c->setParent(nullptr);
+  // The player goes back where it was in the scene (its path, "Game/Player", stays the one
+  // everything names); anything else seated goes to the root. From the last child on, as each
+  // detach shortens the list.
   Object* player = Player.get();
+  while (seat->childCount() > 0) {
+    Object* c = seat->child(seat->childCount() - 1);
+    c->setParent(c == player ? rider_home_.get() : nullptr);
+  }
   const Object* landing = PlayerLandingPoint.get();
   if (player && landing) placePlayer(PlayerController.get(), *player, landing->position());
   if (CharacterController* cc = PlayerController.get()) cc->setEnabled(true);

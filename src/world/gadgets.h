@@ -23,11 +23,15 @@ class WenmoorCorki : public Component {
   Ref<Object> PlayerLandingPoint;
   Ref<AudioSource> RideSound;  ///< optional
 
+  void Start() override;
   void RideCorki();
   void LandPlayer();
 
   GZ_REFLECT(WenmoorCorki, Component, Player, PlayerController, PlayerPoint, CorkiAnimator,
              PlayerLandingPoint, RideSound, RideCorki, LandPlayer)
+
+ private:
+  Ref<Object> rider_home_;  ///< the player's parent before the ride
 };
 
 /// On the animated ride object: the end event of the ride clip calls EndofRide.

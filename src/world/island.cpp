@@ -14,7 +14,8 @@ namespace gz {
 
 namespace {
 
-constexpr float kFall = 9.81f;  // units per second, constant: the island has no jumps
+constexpr float kFall = 9.81f;        // units per second, constant: the island has no jumps
+constexpr size_t kClipNameRoom = 48;  // the longest clip name an animation plays, and some
 
 void setShownObj(Object* o, bool on) {
   if (o && o->activeSelf() != on) o->setActive(on);
@@ -38,8 +39,10 @@ void warmAssets(App& app, const Object& root) {
     }
   std::vector<Animation*> animations;
   root.getAllInChildren(animations, true);
-  for (const Animation* a : animations)
+  for (Animation* a : animations) {
     if (!a->clip.empty()) ClipLibrary::of(app).get(app, a->clip);
+    a->playing.reserve(kClipNameRoom);  // a clip's name longer than the string's own room
+  }
   std::vector<MeshRenderer*> meshes;
   root.getAllInChildren(meshes, true);
   for (const MeshRenderer* m : meshes) m->resolvedModel();

@@ -5,13 +5,7 @@
 
 namespace gz {
 
-namespace {
-
-void show(Object* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- The player's boat ----
 
@@ -32,7 +26,7 @@ void WenmoorBoat::Boat() {
     object().setParent(_Parent.get());
     object().setLocalPosition(_Position);
     object().setLocalEulerAngles(_Rotation);
-    show(Boundary.get(), true);
+    setShown(Boundary.get(), true);
     if (CancelGravity && w) w->Gravity = false;
     if (UpdateSpeed != 0 && w) w->Speed = UpdateSpeed;
     if (CancelUI)
@@ -43,7 +37,7 @@ void WenmoorBoat::Boat() {
     object().setParent(BoatKeeper.get());
     object().setPosition(StartPosition);
     object().setEulerAngles(StartRotation);
-    show(Boundary.get(), false);
+    setShown(Boundary.get(), false);
     if (CancelGravity && w) w->Gravity = true;
     if (UpdateSpeed != 0 && w) w->Speed = SaveSpeed;
     if (CancelUI)
@@ -77,7 +71,8 @@ void WenmoorBoat::Update() {
     Object* mine = MyRockets[i].get();
     const MeshRenderer* enemy = EnemyRockets[i].get();
     if (!mine || !enemy || mine->activeSelf() || !enemy->isVisible()) continue;
-    if (distance(object().position(), enemy->object().position()) >= FireDistance) continue;
+    const float d = distance(object().position(), enemy->object().position());
+    if (d >= FireDistance || d < MinFireDistance) continue;
     if (point) {
       mine->setPosition(point->position());
       mine->setRotation(point->rotation());
@@ -169,7 +164,7 @@ void WenmoorRocket::arrive() {
 void WenmoorRocket::Explode() {
   AllowMove = false;
   if (MeshRenderer* m = body()) m->setEnabled(false);
-  show(Explotion.get(), true);
+  setShown(Explotion.get(), true);
   if (AudioSource* a = Audio.get()) a->play();
   invoke("Finish", kExplosionTime);
 }
@@ -177,23 +172,23 @@ void WenmoorRocket::Explode() {
 void WenmoorRocket::Finish() {
   AllowMove = true;
   if (MeshRenderer* m = body()) m->setEnabled(true);
-  show(Explotion.get(), false);
+  setShown(Explotion.get(), false);
   object().setActive(false);
 }
 
 // ---- Diamonds ----
 
 void WenmoorDiamond::CrashDiamond() {
-  show(Diamond.get(), true);
-  show(Keeper.get(), false);
-  show(Glow.get(), false);
+  setShown(Diamond.get(), true);
+  setShown(Keeper.get(), false);
+  setShown(Glow.get(), false);
   if (AudioSource* s = CrashSound.get()) s->play();
 }
 
 void WenmoorDiamond::LootDiamond() {
-  show(Diamond.get(), false);
-  show(Keeper.get(), true);
-  show(Glow.get(), true);
+  setShown(Diamond.get(), false);
+  setShown(Keeper.get(), true);
+  setShown(Glow.get(), true);
   if (!SpawnPoints.empty()) {
     const int i = app().random().range(0, int(SpawnPoints.size()));
     if (const Object* s = SpawnPoints[size_t(i)].get()) object().setPosition(s->position());
@@ -201,10 +196,8 @@ void WenmoorDiamond::LootDiamond() {
   if (WenmoorGameController* gc = GC.get()) gc->AddGem(1);
 }
 
-void WenmoorDiamond::reflect(ClassBuilder<WenmoorDiamond>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, Diamond, Keeper, Glow, SpawnPoints, CrashSound, CrashDiamond,
-              LootDiamond)
-}
+GZ_REFLECT_DEFINE(WenmoorDiamond, GC, Diamond, Keeper, Glow, SpawnPoints, CrashSound, CrashDiamond,
+                  LootDiamond)
 
 void registerWorldComponents(Registry& r) {
   r.add<WenmoorGameController>();

@@ -44,6 +44,9 @@ class WenmoorBoat : public Component {
   float SaveSpeed = 10;
   /// Optional: where the walker stands after leaving the boat (else it stays where it is).
   Ref<Object> AshorePoint;
+  /// Enemy rockets nearer than this draw no interceptor: too late to meet them. 0 (the default)
+  /// answers every rocket in range however near, so only a rocket never seen gets through.
+  float MinFireDistance = 0;
 
   void Start() override;
   void Update() override;
@@ -59,7 +62,7 @@ class WenmoorBoat : public Component {
   GZ_REFLECT(WenmoorBoat, Component, Player, _Parent, BoatKeeper, _Position, _Rotation, Boundary,
              CancelGravity, CancelUI, UiPointer, UpdateSpeed, Fire, FireDistance, EnemyRockets,
              MyRockets, RocketPoint, StartPosition, StartRotation, OnBoat, SaveSpeed, AshorePoint,
-             Boat, Board, GoAshore, DeclareWar)
+             MinFireDistance, Boat, Board, GoAshore, DeclareWar)
 
  private:
   WenmoorPlayerController* walker() const;
@@ -143,12 +146,7 @@ class WenmoorDiamond : public Component {
   void CrashDiamond();
   void LootDiamond();
 
-  // Declared here, defined with the fields in the source file: GC names a class only
-  // forward-declared here.
-  using ReflectSelf = WenmoorDiamond;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "WenmoorDiamond";
-  static void reflect(ClassBuilder<WenmoorDiamond>& builder);
+  GZ_REFLECT_DECLARE(WenmoorDiamond, Component)
 };
 
 }  // namespace gz

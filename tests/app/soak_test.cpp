@@ -77,6 +77,37 @@ TEST(Soak, MemoryIsFlatWhenTheSecondHalfStaysWithinTheSlackOfWhatCameBefore) {
     else
       EXPECT_EQ(why, "") << c.what;
   }
+
+  // Flat memory over a line that judged little of its run proves nothing.
+  const struct {
+    double judged;
+    bool fails;
+  } judged[] = {{30, false}, {15, false}, {14.9, true}, {0, true}};
+  for (const auto& j : judged) {
+    SoakReport r;
+    r.frames = 3600;
+    r.judgedSeconds = j.judged;
+    r.places = {SoakPlace{"7", {9000, 9000, 9000}}};
+    const std::string why = memoryGrowth(r);
+    EXPECT_EQ(why.find("judged only") != std::string::npos, j.fails) << j.judged << ": " << why;
+  }
+}
+
+// Scenes the hub first shows late (a game launched from it) once left nothing judged in a short
+// soak. Every scene is shown before the clock starts now, so half of every run is judged.
+TEST(Soak, AShortSoakOfShippedScenesJudgesTheSecondHalf) {
+  const test::RunResult r = test::runGazehub("soak 7 Wenmoor8 --minutes 1");
+  EXPECT_EQ(r.code, 0) << r.output;
+  for (const char* scene : {"7", "Wenmoor8"}) {
+    const size_t at = r.output.find(std::string("scene=") + scene + " frames=3600 ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+    const size_t judged = line.find("judged_s=");
+    ASSERT_NE(judged, std::string::npos) << line;
+    EXPECT_GE(std::atof(line.c_str() + judged + 9), 30) << line;
+    EXPECT_EQ(line.find("->0.0 "), std::string::npos) << "the judged half has samples: " << line;
+    EXPECT_NE(line.find("result=ok"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

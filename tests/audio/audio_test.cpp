@@ -238,6 +238,7 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
       {data + "stereo.ogg", 0.5f, nullptr},  // 44100 Hz, 440 Hz left and 660 Hz right
       {data + "bad_comments.ogg", 0, "not a readable Vorbis stream"},
       {data + "bad_setup.ogg", 0, "not a readable Vorbis stream"},
+      {data + "huge_lookup.ogg", 0, "not a readable Vorbis stream"},  // once inf into an int
       {dir.file("audio/cut.wav"), 0.1f, nullptr},
       {dir.file("audio/slow.wav"), 0, "has a sample rate of 1 Hz"},
       {dir.file("audio/long.wav"), 0, "is longer than 300 seconds"},
@@ -261,6 +262,12 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
     EXPECT_NE(e.find(c.path), std::string::npos) << e;
     EXPECT_EQ(clip.samples, std::vector<float>{0.25f});
   }
+  // Three frames at 87.6 kHz make less than one at the mixer's rate: still a clip, not none.
+  dir.write("audio/blip.wav", wav(87597, 1, {8000, 8000, 8000}));
+  AudioClip blip;
+  std::string e;
+  ASSERT_TRUE(decodeAudioFile(dir.file("audio/blip.wav"), blip, e)) << e;
+  EXPECT_EQ(blip.samples.size(), 1u);
 }
 
 }  // namespace

@@ -143,6 +143,35 @@ TEST_F(WorldTest, RefsReadNullOnceTheTargetIsGone) {
   EXPECT_NE(Ref<Object>(b).get(), nullptr);
 }
 
+TEST_F(WorldTest, SetShownActsThroughObjectAndComponentRefsAndSkipsEmptyOnes) {
+  Object* parent = w.create("parent");
+  Object* child = w.create("child");
+  child->setParent(parent, false);
+  Probe* p = probe(child);
+  const Ref<Object> object(child);
+  const Ref<Probe> component(p);
+
+  setShown(component, false);
+  EXPECT_FALSE(child->activeSelf());
+  EXPECT_FALSE(shown(object));
+  setShown(object, true);
+  EXPECT_TRUE(shown(component));
+  // Shown means on screen: a hidden parent hides a child that is switched on itself.
+  setShown(parent, false);
+  EXPECT_FALSE(shown(object));
+  EXPECT_FALSE(shown(component));
+  EXPECT_TRUE(child->activeSelf());
+
+  setShown(Ref<Object>(), true);  // nothing to show: no crash, no effect
+  setShown(static_cast<Object*>(nullptr), true);
+  EXPECT_FALSE(shown(Ref<Probe>()));
+  w.destroy(child);
+  frames(1);
+  setShown(object, true);  // a dead reference is skipped as well
+  EXPECT_FALSE(shown(object));
+  EXPECT_FALSE(shown(component));
+}
+
 TEST_F(WorldTest, DelayedCallsByNameRepeatAndAreDroppedWithTheirObject) {
   Object* a = w.create("a");
   Probe* p = probe(a);

@@ -215,9 +215,9 @@ TEST_F(GmcTest, FpsShowsTheFramesOfEachSecond) {
   frames(7, 0.125f);
   EXPECT_EQ(fpsText->text, "");
   frames(1, 0.125f);
-  EXPECT_EQ(fpsText->text, "8");
+  EXPECT_EQ(fpsText->text, "8 fps");
   frames(4, 0.25f);
-  EXPECT_EQ(fpsText->text, "4");
+  EXPECT_EQ(fpsText->text, "4 fps");
 }
 
 TEST_F(GmcTest, GoHomeStopsTheStereoSessionOnlyInTheStereoVariant) {

@@ -15,15 +15,6 @@ class HomeBonus : public HubTest {
   static constexpr const char* kStoreDaily = "Canvas/HomePage/Panels/Store/DailyCard/";
   static constexpr const char* kStoreExtra = "Canvas/HomePage/Panels/Store/ExtraCard/";
 
-  /// A phone that first ran the hub days ago, now back in the hub from a game.
-  void homeFromGame(const Date& today) {
-    launch(today, false);
-    seedFirstStart(addDays(today, -3));
-    openHub();
-    returnToHub();
-    // Keep the rate prompt from covering what the tests look at.
-    find("Canvas/RateDialog")->setActive(false);
-  }
   bool on(const std::string& path) { return find(path)->activeSelf(); }
 };
 

@@ -30,14 +30,6 @@ class HomeStore : public HubTest {
     return shown(path) ? text(std::string(path) + "/Text") : "";
   }
   std::string textOf(int number) { return master()->GetText(number); }
-  /// A phone that first ran the hub days ago, back in the hub from a game.
-  void backInHub(const Date& today) {
-    launch(today, false);
-    seedFirstStart(addDays(today, -3));
-    openHub();
-    returnToHub();
-    find("Canvas/RateDialog")->setActive(false);
-  }
 };
 
 // The store's files outlive each App, and the full-disk VFS must outlive the store.
@@ -49,7 +41,7 @@ struct CloseAppFirst {
 TEST_F(HomeStore, AClaimTheFullDiskCannotKeepIsNotPaidAndIsExplained) {
   FullDiskVfs disk;
   CloseAppFirst closeFirst{app};
-  backInHub(day(2024, 3, 7));
+  homeFromGame(day(2024, 3, 7));
   ASSERT_TRUE(shown(kBonus));
   EXPECT_EQ(notice(kDialogNotice), "");
 
@@ -87,7 +79,7 @@ TEST_F(HomeStore, AClaimTheFullDiskCannotKeepIsNotPaidAndIsExplained) {
 TEST_F(HomeStore, ASaveThatFailsWhileTheDialogIsOpenShowsTheNoticeAtOnce) {
   FullDiskVfs disk;
   CloseAppFirst closeFirst{app};
-  backInHub(day(2024, 3, 7));
+  homeFromGame(day(2024, 3, 7));
   ASSERT_EQ(notice(kDialogNotice), "");
   disk.full = true;
   prefs().setInt("G_2_GMS", 421);  // a game's pick-up, saved by the next flush

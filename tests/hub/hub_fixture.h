@@ -125,6 +125,15 @@ class HubTest : public ::testing::Test {
     prefs().setInt("G_2_GMS", 420);
     prefs().flush();
   }
+  /// A phone that first ran the hub days ago, now back in the hub from a game.
+  void homeFromGame(const Date& today) {
+    launch(today, false);
+    seedFirstStart(addDays(today, -3));
+    openHub();
+    returnToHub();
+    // Keep the rate prompt from covering what the tests look at.
+    find("Canvas/RateDialog")->setActive(false);
+  }
   /// True when some log line contains part.
   bool logged(const std::string& part) const { return test::logged(*app, part); }
 

@@ -126,72 +126,43 @@ std::string inPlace(const std::string& dir, mode_t mode,
   return got;
 }
 
-TEST_F(PrefsSaveFailureTest, StoreInReadOnlyDirectoryKeepsItsSavedValues) {
-  {
-    Prefs p;
-    ASSERT_TRUE(p.open(path_));
-    for (int i = 0; i < 7; ++i) p.setInt("key" + std::to_string(i), i + 1);
-    p.setInt("G_2_GMS", 420);
-  }
-  chmod(path_.c_str(), 0644);
-  const std::string before = readFile(path_);
-  const std::string path = path_;
-  const std::string problems = inPlace(dir_, 0555, [&] {
-    std::string bad;
-    Log log;
-    log.setQuiet(true);
-    Prefs p;
-    if (p.open(path, &log)) bad += "opened for writing; ";
-    if (!p.readOnly()) bad += "not read-only; ";
-    if (p.getInt("G_2_GMS") != 420) bad += "gems " + std::to_string(p.getInt("G_2_GMS")) + "; ";
-    if (p.all().size() != 8) bad += "keys " + std::to_string(p.all().size()) + "; ";
-    p.setInt("G_2_GMS", 445);
-    if (p.getInt("G_2_GMS") != 445) bad += "a write is not visible; ";
-    p.flush();
-    if (log.lines().size() != 1 || log.lines()[0].find(path) == std::string::npos ||
-        log.lines()[0].find("for writing") == std::string::npos)
-      bad += "log: " + (log.lines().empty() ? std::string("none") : log.lines()[0]) + "; ";
-    return bad;
-  });
-  EXPECT_EQ(problems, "");
-  EXPECT_TRUE(readFile(path_) == before) << "the file changed";
-  Prefs p;
-  ASSERT_TRUE(p.open(path_));
-  EXPECT_EQ(p.getInt("G_2_GMS"), 420);
-}
-
-// A crash leaves committed values in the WAL (a hot WAL); the store is then opened where it
-// cannot be written. It must read those values, refuse writes and leave every file as it was,
-// exactly as a clean store in the same place does.
-TEST_F(PrefsSaveFailureTest, HotWalWhereNothingCanBeWrittenOpensReadOnly) {
+// A store opened where it cannot be written reads its saved values, refuses writes and leaves
+// every file as it was. With a hot WAL (a crash after a flush) its committed values live only in
+// the WAL, and the file opens without an error, read-only: the same must hold.
+TEST_F(PrefsSaveFailureTest, StoreWhereNothingCanBeWrittenKeepsItsSavedValues) {
   const struct {
     const char* name;
+    bool crashed;  // the last run ended without closing: the WAL is hot
     mode_t fileMode, dirMode;
-  } cases[] = {
-      {"read-only files", 0444, 0777}, {"read-only directory", 0644, 0555}, {"both", 0444, 0555}};
+  } cases[] = {{"read-only directory", false, 0644, 0555},
+               {"hot WAL, read-only files", true, 0444, 0777},
+               {"hot WAL, read-only directory", true, 0644, 0555},
+               {"hot WAL, both", true, 0444, 0555}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {  // the crash: flushed, then gone without closing
-      Prefs p;
-      if (!p.open(path_)) _exit(1);
-      p.setInt("G_2_GMS", 420 + 50);
-      p.flush();
-      p.setInt("G_2_GMS", 420 + 75);
-      p.setInt("day", 1);
-      p.flush();
+    if (pid == 0) {
+      auto* p = new Prefs;  // left open on a crash
+      if (!p->open(path_)) _exit(1);
+      p->setInt("G_2_GMS", 420 + 50);
+      p->flush();
+      p->setInt("G_2_GMS", 420 + 75);
+      p->setInt("day", 1);
+      p->flush();
+      if (!c.crashed) delete p;
       _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(fileExists(path_ + "-wal"));
-    ASSERT_GT(std::filesystem::file_size(path_ + "-wal"), 0u) << "the WAL is hot";
+    ASSERT_EQ(fileExists(path_ + "-wal") && std::filesystem::file_size(path_ + "-wal") > 0,
+              c.crashed);
     std::map<std::string, std::string> before;
     for (const char* suffix : {"", "-wal", "-shm"}) {
+      if (!fileExists(path_ + suffix)) continue;
       chmod((path_ + suffix).c_str(), c.fileMode);
       before[suffix] = readFile(path_ + suffix);
     }
@@ -206,23 +177,25 @@ TEST_F(PrefsSaveFailureTest, HotWalWhereNothingCanBeWrittenOpensReadOnly) {
       if (p.isOpen()) bad += "a file is open; ";
       if (p.getInt("G_2_GMS") != 420 + 75)
         bad += "gems " + std::to_string(p.getInt("G_2_GMS")) + "; ";
-      if (p.getInt("day") != 1) bad += "the WAL's day key is missing; ";
+      if (p.getInt("day") != 1 || p.all().size() != 2) bad += "keys are missing; ";
       p.setInt("G_2_GMS", 420 + 100);
+      if (p.getInt("G_2_GMS") != 420 + 100) bad += "a write is not visible; ";
       if (p.flush()) bad += "a flush reported saved; ";
       p.close();
-      for (const std::string& l : log.lines())
-        if (l.find("saved again") != std::string::npos) bad += "log: " + l + "; ";
-      if (log.lines().empty() || log.lines()[0].find("for writing") == std::string::npos)
-        bad += "log: " + (log.lines().empty() ? std::string("none") : log.lines()[0]) + "; ";
+      if (log.lines().size() != 1 || log.lines()[0].find(path) == std::string::npos ||
+          log.lines()[0].find("for writing") == std::string::npos) {
+        bad += "log:";
+        for (const std::string& l : log.lines()) bad += " " + l;
+      }
       return bad;
     });
     EXPECT_EQ(problems, "");
     for (const auto& [suffix, bytes] : before)
       EXPECT_TRUE(readFile(path_ + suffix) == bytes) << "changed: " << path_ << suffix;
-    for (const char* suffix : {"", "-wal", "-shm"}) chmod((path_ + suffix).c_str(), 0644);
+    for (const auto& [suffix, bytes] : before) chmod((path_ + suffix).c_str(), 0644);
     Prefs p;
     ASSERT_TRUE(p.open(path_));
-    EXPECT_EQ(p.getInt("G_2_GMS"), 420 + 75) << "the crash's flushed values are kept";
+    EXPECT_EQ(p.getInt("G_2_GMS"), 420 + 75) << "the last flushed values are kept";
   }
 }
 

@@ -119,6 +119,7 @@ TEST_F(RenderLook, ModelThatCannotBeUsedIsAMagentaBoxAndANamedError) {
                         // each node lists the next twice: one triangle 2^24 times
                         {"models/doubling_nodes.gltf", "more than 65536 node instances"},
                         {"models/huge_texture.gltf", "16000x16000 pixels, past the 4096"},
+                        {"models/image_past_buffer.glb", "runs past the end of its buffer"},
                         {"models/checker.gltf#", "no node"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -201,6 +201,29 @@ TEST_F(SceneLimitsTest, TemplatesThatMultiplyAreCappedBeforeTheyExhaustMemory) {
   EXPECT_NE(app->scenes().instantiate("E4"), nullptr) << "11,111 objects are fine";
 }
 
+TEST_F(SceneLimitsTest, ManyRootsLoadWithoutAFindPerRootAndKeptOnesAreMadeOnce) {
+  // 20,000 roots, every tenth kept across loads: loading it twice makes the kept ones once and
+  // asks the world to find nothing, however many roots there are.
+  std::string objects;
+  for (int i = 0; i < 20000; ++i) {
+    const bool kept = i % 10 == 0;
+    const std::string name = (kept ? "K" : "R") + std::to_string(i);
+    objects += std::string(i ? ", " : "") + R"({"name": ")" + name + "\"" +
+               (kept ? R"(, "keepOnLoad": true)" : "") + "}";
+  }
+  dir.write("scenes/Wide.json", R"({"objects": [)" + objects + "]}");
+  World& w = app->world();
+  for (int load = 0; load < 2; ++load) {
+    const uint64_t finds = w.findCalls();
+    ASSERT_EQ(app->scenes().loadNow("Wide"), "");
+    EXPECT_EQ(w.findCalls(), finds) << "load " << load;
+    EXPECT_EQ(w.roots().size(), 20000u) << "load " << load;
+  }
+  size_t kept = 0;
+  for (Object* r : w.roots()) kept += w.keptOnLoad(r);
+  EXPECT_EQ(kept, 2000u);
+}
+
 TEST_F(SceneLimitsTest, ATemplateThatMakesItselfIsStoppedInItsFirstFrame) {
   struct SpawnCase {
     const char* what;

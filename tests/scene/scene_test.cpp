@@ -337,10 +337,15 @@ TEST_F(SceneTest, DumpShowsObjectsFieldsAndReferencesAsPaths) {
   ASSERT_EQ(app->scenes().loadNow("Good"), "");
   app->prefs().setInt("k", 420);
   const std::string d = dumpState(*app, -1);
-  for (const char* part : {"\"scene\":\"Good\"", "\"path\":\"B/C\"", "\"target\":\"B/C\"",
-                           "\"mode\":\"Jump\"", "\"activeInHierarchy\":false",
-                           "\"k\":{\"type\":\"int\",\"value\":420}", "\"B/C#Fields.Ping\""})
+  for (const char* part :
+       {"\"scene\":\"Good\"", "\"path\":\"B/C\"", "\"target\":\"B/C\"", "\"mode\":\"Jump\"",
+        "\"activeInHierarchy\":false", "\"k\":{\"type\":\"int\",\"value\":420}"})
     EXPECT_NE(d.find(part), std::string::npos) << part;
+  // Every binding as the scene gave it: a bare one as its string, one with an argument with it.
+  EXPECT_NE(d.find(R"("onDone":["B/C#Fields.Ping",{"arg":2,"call":"Fields.Hit","target":"B/C"},)"
+                   R"({"arg":"done","call":"Fields.Say","target":"B/C"}])"),
+            std::string::npos)
+      << d;
 }
 
 }  // namespace

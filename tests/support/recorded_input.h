@@ -55,6 +55,13 @@ class RecordedInput {
     a.vec = Vec3(ax, 0, -1);
     return act(a);
   }
+  /// Presses (or releases) the headset's close button.
+  bool close(bool down = true) {
+    InputAction a;
+    a.verb = InputAction::Verb::Close;
+    a.flag = down;
+    return act(a);
+  }
   /// Calls "Path#Component.Operation" with an integer.
   bool call(const std::string& operation, int arg) {
     InputAction a;
@@ -80,6 +87,8 @@ class RecordedInput {
         char tilt[48];
         std::snprintf(tilt, sizeof tilt, "\"accel\": [%g, 0, -1]}", double(a.vec.x));
         s += tilt;
+      } else if (a.verb == InputAction::Verb::Close) {
+        s += std::string("\"close\": ") + (a.flag ? "true" : "false") + "}";
       } else if (a.lookOff) {
         s += "\"look\": null}";
       } else {

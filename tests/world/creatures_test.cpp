@@ -189,6 +189,37 @@ TEST_F(Bees, ABeeThatReachesThePlayerPutsTheSwarmAway) {
   EXPECT_FALSE(bees[0]->AllowMove);
 }
 
+TEST_F(Bees, ShootingEveryBeeClearsTheSwarmForItsRewardButAStingDoesNot) {
+  auto* game = make<WenmoorGameController>("Game");
+  Object* sign = obj("Cleared");
+  sign->setActive(false);
+  spawner->GC = game;
+  spawner->Reward = 10;
+  spawner->ClearedSign = sign;
+  frames(1);
+  const int gems = game->GetGem();
+  release();
+  run(6.5f);  // a bee gets through
+  ASSERT_FALSE(swarm->activeSelf());
+  EXPECT_EQ(spawner->Cleared, 0);
+  EXPECT_EQ(game->GetGem(), gems);
+
+  release();
+  frames(1);
+  bees[0]->OnTriggerEnter(*body("Bullet", "Fire"));
+  frames(1);
+  EXPECT_EQ(spawner->Cleared, 0) << "one bee still flies";
+  bees[1]->OnTriggerEnter(*body("Bullet", "Fire"));
+  frames(1);
+  EXPECT_EQ(spawner->Cleared, 1);
+  EXPECT_EQ(game->GetGem(), gems + 10);
+  EXPECT_FALSE(swarm->activeSelf());
+  EXPECT_TRUE(sign->activeSelf());
+  run(4.1f);
+  EXPECT_FALSE(sign->activeSelf());
+  EXPECT_EQ(game->GetGem(), gems + 10) << "paid once for the cleared swarm";
+}
+
 TEST_F(Creatures, AButterflyNeverLeavesItsBox) {
   Object* bounds[4] = {obj("X0", Vec3(-4, 0, 0)), obj("X1", Vec3(6, 0, 0)),
                        obj("Z0", Vec3(0, 0, 9)), obj("Z1", Vec3(0, 0, 1))};

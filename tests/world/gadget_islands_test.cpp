@@ -9,6 +9,7 @@
 #include "hub/hub_fixture.h"
 #include "shared/fx.h"
 #include "support/assets.h"
+#include "support/read_json.h"
 #include "support/run_binary.h"
 #include "vr/gaze.h"
 #include "world/creatures.h"
@@ -161,6 +162,8 @@ TEST_F(GadgetIslandWiring, ABeeThatReachesTheGunnerSendsItBackToTheStart) {
   auto* gunner = player->get<WenmoorPlayerShooter>();
   ASSERT_NE(gunner, nullptr);
   const Vec3 start = gunner->StartPoint;
+  EXPECT_LT(std::abs(start.y - player->position().y), 0.3f)
+      << "the start is where the gunner stood on the ground, not where the file placed it";
   look("Game/Hive");
   while (!find("Game/Hive/Swarm")->activeSelf() && app->time().time < 30) app->frame(kDt);
   ASSERT_TRUE(find("Game/Hive/Swarm")->activeSelf());
@@ -170,6 +173,32 @@ TEST_F(GadgetIslandWiring, ABeeThatReachesTheGunnerSendsItBackToTheStart) {
   while (find("Game/Hive/Swarm")->activeSelf() && app->time().time < 50) app->frame(kDt);
   EXPECT_FALSE(find("Game/Hive/Swarm")->activeSelf()) << "a bee got through and the swarm left";
   EXPECT_LT(flat(player->position(), start), 0.5f);
+  EXPECT_LT(std::abs(player->position().y - start.y), 0.3f) << "no drop from the sky";
+}
+
+TEST_F(GadgetIslandWiring, TheRideKeepsThePlayerOnTheSeatAndTheArrowLeadsOnAfterIt) {
+  open("Wenmoor5");
+  until(5.5);
+  Object* player = find("Game/Player");
+  Object* seat = find("Game/Corki/Flyer/Seat");
+  auto* walker = player->get<WenmoorPlayerController>();
+  ASSERT_TRUE(player && seat && walker);
+  find("Game/Ride/Control")->get<VrUiElement>()->OnSelectSuccess.invoke();
+  ASSERT_EQ(player->parent(), seat);
+  float offSeat = 0, lowest = 1e9f;
+  while (player->parent() == seat && app->time().time < 60) {
+    app->frame(kDt);
+    if (player->parent() != seat) break;
+    offSeat = std::max(offSeat, distance(player->position(), seat->position()));
+    lowest = std::min(lowest, player->position().y);
+  }
+  EXPECT_LT(offSeat, 0.01f) << "seated for the whole ride";
+  EXPECT_GT(lowest, 3.0f) << "never under the terrain";
+  EXPECT_EQ(player->parent(), find("Game")) << "back where it was in the scene";
+  EXPECT_LT(flat(player->position(), find("Game/Landing")->position()), 0.5f);
+  app->frame(kDt);
+  EXPECT_EQ(walker->MissionIndex, 1) << "the perch is behind: the first key is next";
+  EXPECT_TRUE(walker->Indicator->activeSelf()) << "the arrow shows the way on";
 }
 
 INSTANTIATE_TEST_SUITE_P(GadgetIslands, GadgetIsland, ::testing::ValuesIn(kIslands),
@@ -185,11 +214,14 @@ namespace {
 
 TEST(GadgetIslandDemos, EachPlaysThroughTheBinaryToTheHubWithoutErrors) {
   TempDir dir;
-  for (int n : {2, 4, 5, 6, 7, 8}) {
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8}) {
     const std::string scene = "Wenmoor" + std::to_string(n);
-    const RunResult r =
-        runGazehub("run " + scene + " --frames 2700 --prefs " + dir.file(scene + ".sqlite") +
-                   " --input " + shippedAssets() + "/demo/" + scene + ".json");
+    const std::string demo = shippedAssets() + "/demo/" + scene + ".json";
+    const nlohmann::json script = readJson(demo);
+    ASSERT_TRUE(script.is_array() && !script.empty()) << demo;
+    const int frames = int((script.back().value("at", 0.0) + 3) * 60);
+    const RunResult r = runGazehub("run " + scene + " --seed 1 --frames " + std::to_string(frames) +
+                                   " --prefs " + dir.file(scene + ".sqlite") + " --input " + demo);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scene=Home"), std::string::npos) << scene << ": " << r.output;
     EXPECT_EQ(r.output.find("error"), std::string::npos) << scene << ": " << r.output;

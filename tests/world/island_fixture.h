@@ -174,6 +174,7 @@ class IslandScene : public IslandApp {
         EXPECT_TRUE(applyInputAction(*app, actions[next_], e)) << "action " << next_ << ": " << e;
         ++next_;
       }
+      followLook(*app);  // the held look re-aimed at its object, as `gazehub run` does
       frames(1);
       onFrame();
     }

@@ -100,30 +100,84 @@ INSTANTIATE_TEST_SUITE_P(
                       Island{"Island3", "Wenmoor3", "Game/Sea/Boat", "2026/05/12"}),
     [](const ::testing::TestParamInfo<Island>& i) { return std::string(i.param.scene); });
 
+// The run/stop control at the feet of a walking player: a full look stops the walk (the
+// pointer of a moving player stays in its volume), the stop holds while the player keeps
+// looking, and a walk restarted by it goes on while the player keeps looking at it.
+class RunStop : public IslandWalk, public ::testing::WithParamInterface<const char*> {
+ protected:
+  float speed() {
+    Object* p = obj("Game/Player");
+    if (auto* w = p->get<WenmoorPlayerController>()) return w->Speed;
+    return p->get<WenmoorPlayerShooter>()->Speed;
+  }
+};
+
+TEST_P(RunStop, AFullLookStopsAWalkingPlayerAndAnotherRestartsItForGood) {
+  load(GetParam());
+  const char* control = "Game/Player/Body/RunStop";
+  std::vector<InputAction> script = {gyroUpright(), lookAt(0.1, "Game/Terrain")};
+  script.push_back(lookAt(6.0, control));  // walking since the countdown ended
+  script.push_back(lookAt(10.0, "Game/Terrain"));
+  script.push_back(lookAt(11.0, control));
+  script.push_back(lookAt(20.0, "Game/Terrain"));
+  float walking = -1, stopped = -1, stillStopped = -1, again = -1, stillWalking = -1;
+  play(script, 20, [&] {
+    const double t = now();
+    if (std::abs(t - 5.9) < 0.01) walking = speed();
+    if (std::abs(t - 8.3) < 0.01) stopped = speed();
+    if (std::abs(t - 9.9) < 0.01) stillStopped = speed();
+    if (std::abs(t - 13.3) < 0.01) again = speed();
+    if (std::abs(t - 19.9) < 0.01) stillWalking = speed();
+  });
+  EXPECT_GT(walking, 0);
+  EXPECT_EQ(stopped, 0) << "2 s of gaze stop it";
+  EXPECT_EQ(stillStopped, 0);
+  EXPECT_GT(again, 0) << "another 2 s walk again";
+  EXPECT_GT(stillWalking, 0) << "and it does not stop again by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Islands, RunStop, ::testing::Values("Wenmoor1", "Wenmoor2", "Wenmoor6"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
+
 // The demos, as the benchmark plays them: Wenmoor1 picks its three keys and the day's chest
-// (50 gems), then stops; Wenmoor3 boards, loots diamonds, meets the fleet; both end at home.
+// (50 gems), then stops; Wenmoor3 boards, loots diamonds, meets the fleet and is sunk back to
+// the pier; both end at home.
 using IslandDemo = IslandWalk;
+
+double closeAt(const std::vector<InputAction>& actions) {
+  for (const InputAction& a : actions)
+    if (a.verb == InputAction::Verb::Close) return a.at;
+  return 1e9;
+}
 
 TEST_F(IslandDemo, Wenmoor1PicksTheKeysAndTheChestThenGoesHome) {
   load("Wenmoor1");
+  const std::vector<InputAction> script = demo("Wenmoor1");
   const std::string chest = saved::chestKey(Date{2026, 5, 14});
   int keysAtChest = -1;
-  play(demo("Wenmoor1"), 45.5, [&] {
+  play(script, closeAt(script), [&] {
     if (keysAtChest < 0 && storedInt(chest) == saved::kFlag) keysAtChest = wenmoorState(*app).Keys;
   });
   EXPECT_EQ(keysAtChest, 3) << "three keys, then the chest";
   EXPECT_EQ(storedInt(saved::GEMS), saved::kGemOffset + 50);
   EXPECT_FLOAT_EQ(walker()->Speed, 0) << "the run/stop control stopped the walk";
-  play(demo("Wenmoor1"), 48);
+  play(script, closeAt(script) + 2);
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
 }
 
-TEST_F(IslandDemo, Wenmoor3BoardsLootsAndMeetsTheFleetThenGoesHome) {
+TEST_F(IslandDemo, Wenmoor3BoardsLootsMeetsTheFleetAndIsSunkBackToThePier) {
   load("Wenmoor3");
+  const std::vector<InputAction> script = demo("Wenmoor3");
   bool boarded = false, war = false, intercepted = false;
-  play(demo("Wenmoor3"), 47, [&] {
-    if (Object* b = app->world().find("Game/Player/Body/Boat"))
+  float offPier = -1;  // how far from the pier the walker stood when the boat was sent back
+  play(script, closeAt(script), [&] {
+    if (Object* b = app->world().find("Game/Player/Body/Boat")) {
       boarded |= b->get<WenmoorBoat>()->OnBoat;
+    } else if (boarded && offPier < 0) {
+      offPier = distance(walker()->object().position(), obj("Game/Sea/Pier")->position());
+    }
     if (Object* f = app->world().find("Game/Sea/Fleet1")) war |= f->get<WenmoorEnemyBoat>()->War;
     for (const char* i : {"Game/Sea/Rockets/I0", "Game/Sea/Rockets/I1"})
       if (Object* r = app->world().find(i)) intercepted |= r->activeSelf() && war;
@@ -131,8 +185,11 @@ TEST_F(IslandDemo, Wenmoor3BoardsLootsAndMeetsTheFleetThenGoesHome) {
   EXPECT_TRUE(boarded);
   EXPECT_TRUE(war) << "the fleet declared war";
   EXPECT_TRUE(intercepted) << "the boat defended itself";
-  EXPECT_GE(storedInt(saved::GEMS), saved::kGemOffset + 1) << "at least one diamond looted";
-  play(demo("Wenmoor3"), 50);
+  EXPECT_GE(storedInt(saved::GEMS), saved::kGemOffset + 2) << "two diamonds looted";
+  EXPECT_FALSE(at<WenmoorBoat>("Game/Sea/Boat")->OnBoat) << "a rocket got through";
+  EXPECT_GE(offPier, 0);
+  EXPECT_LT(offPier, 1.5f) << "back on the pier, not in the sea";
+  play(script, closeAt(script) + 2);
   EXPECT_EQ(app->scenes().activeSceneName(), "Home");
 }
 

@@ -166,6 +166,21 @@ TEST_F(Walker, TheRunStopControlStopsAndRestartsIt) {
   toggle->OnTriggerEnter(*chest);
   runFor(2.05);
   EXPECT_FLOAT_EQ(walker->Speed, 7) << "the speed it had when the control started";
+
+  // A glance that leaves before the fill completes changes nothing, then or later.
+  toggle->OnTriggerEnter(*chest);
+  runFor(1.5);
+  toggle->OnTriggerExit(*chest);
+  runFor(2);
+  EXPECT_FLOAT_EQ(walker->Speed, 7);
+  EXPECT_FALSE(toggle->AllowProgress);
+
+  // Stopped behind the control's back (a reset, say): one full look walks again.
+  walker->Speed = 0;
+  toggle->OnTriggerEnter(*chest);
+  runFor(2.05);
+  EXPECT_FLOAT_EQ(walker->Speed, 7) << "goes by what the player does now";
+  EXPECT_TRUE(toggle->State);
 }
 
 }  // namespace

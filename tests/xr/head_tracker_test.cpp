@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/input/attitude.h"
+
 namespace gz::test {
 namespace {
 
@@ -79,6 +81,13 @@ TEST(HeadTracker, AttitudeConversionMatchesTheDesktopMapping) {
   EXPECT_LT(angleBetween(attitudeToEngine(euler(90, 0, 0)), identityQuat()), 1e-3f);
   EXPECT_LT(angleBetween(headingOf(euler(30, 45, 10)), euler(0, 45, 0)), 1e-2f);
   EXPECT_LT(angleBetween(headingOf(euler(90, 45, 0)), identityQuat()), 1e-3f) << "straight down";
+  // The front ends make attitudes with the inverse; the game reads them back as the same turn,
+  // and the rig's mirror is its own inverse.
+  for (const Vec3& e : {Vec3(0, 0, 0), Vec3(-20, 35, 0), Vec3(40, -170, 0), Vec3(10, 90, 30)}) {
+    const Quat r = euler(e.x, e.y, e.z);
+    EXPECT_LT(angleBetween(attitudeToEngine(engineToAttitude(r)), r), 1e-3f) << e.x << " " << e.y;
+    EXPECT_EQ(mirrorHandedness(mirrorHandedness(r)), r);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,10 +25,11 @@ namespace {
 // The Vorbis decoder's heap, one per file. After a failed setup the decoder's cleanup frees
 // pointers it never set and some twice, and it leaks on other failures; so its frees only
 // mark, and everything it took is released when the file is done. Its total is capped at
-// 16 MB and four times the file: a damaged header asks for any size.
+// 2 MB and four times the file (real files need about 0.2 MB): a damaged header asks for any
+// size, and the decoder then spends its time filling it.
 class VorbisHeap {
  public:
-  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(16) << 20) + 4 * fileSize) {
+  explicit VorbisHeap(size_t fileSize) : outer_(current_), cap_((size_t(2) << 20) + 4 * fileSize) {
     current_ = this;
   }
   ~VorbisHeap() {
@@ -66,12 +69,26 @@ thread_local VorbisHeap* VorbisHeap::current_ = nullptr;
 }  // namespace
 }  // namespace gz
 
+namespace gz {
+namespace {
+// The decoder turns floor() of values from the stream into int; inf or a huge value makes
+// that conversion undefined, so the value is held within int's range first (too large a
+// value fails the decoder's own checks as before).
+double vorbisFloor(double x) {
+  if (!(x > -2e9)) return -2e9;  // NaN too
+  return x > 2e9 ? 2e9 : std::floor(x);
+}
+}  // namespace
+}  // namespace gz
+
 // The C headers the decoder includes are in already, so these reach only its own calls.
+#define floor(x) gz::vorbisFloor(x)
 #define malloc(n) gz::VorbisHeap::allocate(n)
 #define free(p) gz::VorbisHeap::release(p)
 #define realloc(p, n) gz::VorbisHeap::reallocate(p, n)
 #define STB_VORBIS_NO_STDIO
 #include <stb/stb_vorbis.h>
+#undef floor
 #undef malloc
 #undef free
 #undef realloc
@@ -104,7 +121,9 @@ bool checkRateAndLength(const std::string& kind, const std::string& path, int ra
 // Interleaved float samples of any rate and channel count to mono at the mixer's rate.
 void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& out) {
   const double step = double(rate) / AudioClip::kRate;
-  const size_t n = rate == AudioClip::kRate ? frames : size_t(double(frames) / step);
+  // At least one sample: a frame or two at a high rate is still a (very short) clip.
+  const size_t n =
+      rate == AudioClip::kRate ? frames : std::max<size_t>(1, size_t(double(frames) / step));
   out.samples.assign(n, 0.0f);
   for (size_t i = 0; i < n; ++i) {
     const double src = double(i) * step;
@@ -144,7 +163,8 @@ void clampRiffChunks(std::string& d) {
   for (size_t i = 12; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
     if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
-    i += 8 + u32At(i + 4) + (u32At(i + 4) & 1);
+    const size_t size = u32At(i + 4);
+    i += 8 + size + (size & 1);
   }
 }
 

@@ -105,7 +105,6 @@ void renderNote(const NoteShape& n, size_t from, size_t to, size_t held, float* 
       rise[l] = float(i / (double(n.attack) * r));
     }
     const float riseK = float(kLanes / (double(n.attack) * r));
-    const F4 one = F4{} + 1.0f;
     F4 v;
     for (size_t i = base; i < end; i += kLanes) {
       v = F4{};
@@ -116,11 +115,11 @@ void renderNote(const NoteShape& n, size_t from, size_t to, size_t held, float* 
         c[p] = nc;
         e[p] *= ek[p];
       }
-      v *= (rise < one ? rise : one) * env;
+      v *= env;
+      const size_t lanes = std::min<size_t>(kLanes, end - i);
+      for (size_t l = 0; l < lanes; ++l) out[i - from + l] = v[l] * std::min(rise[l], 1.0f);
       env *= envK;
       rise += riseK;
-      const size_t lanes = std::min<size_t>(kLanes, end - i);
-      for (size_t l = 0; l < lanes; ++l) out[i - from + l] = v[l];
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -157,6 +158,31 @@ void Object::getAllInChildren(std::vector<T*>& out, bool includeInactive) const 
   for (auto& c : components_)
     if (auto* t = dynamic_cast<T*>(c.get()); t && !c->state_.destroyed) out.push_back(t);
   for (Object* c : children_) c->getAllInChildren<T>(out, includeInactive);
+}
+
+/// Shows or hides o; none (null) is skipped. For optional scene references.
+inline void setShown(Object* o, bool on) {
+  if (o) o->setActive(on);
+}
+/// Shows or hides the referenced object, or the object carrying the referenced component; an
+/// empty or dead reference is skipped.
+template <class T>
+void setShown(const Ref<T>& r, bool on) {
+  if constexpr (std::is_same_v<T, Object>)
+    setShown(r.get(), on);
+  else if (T* c = r.get())
+    c->object().setActive(on);
+}
+/// True when o is set and shown on screen (active in the hierarchy).
+inline bool shown(const Object* o) {
+  return o && o->activeInHierarchy();
+}
+template <class T>
+bool shown(const Ref<T>& r) {
+  if constexpr (std::is_same_v<T, Object>)
+    return shown(r.get());
+  else
+    return r && r->object().activeInHierarchy();
 }
 
 }  // namespace gz

@@ -459,6 +459,14 @@ class ClassBuilder {
   ClassInfo& info_;
 };
 
+namespace reflect_detail {
+/// Calls T::reflectOverloads(b) where the class has one (see GZ_REFLECT_DEFINE).
+template <class T>
+void reflectOverloads(ClassBuilder<T>& b) {
+  if constexpr (requires { T::reflectOverloads(b); }) T::reflectOverloads(b);
+}
+}  // namespace reflect_detail
+
 /// The component classes known to one app. Registering a class twice (by name or by type), or
 /// before its base class, throws RegistrationError and leaves the registry as it was.
 class Registry {
@@ -538,14 +546,44 @@ class Registry {
 // operations callable by name; an enum field needs EnumNames<>. Members after the macro are
 // public.
 #define GZ_REFLECT(Class, Base, ...)                        \
- public:                                                    \
-  using ReflectSelf = Class;                                \
-  using ReflectBase = Base;                                 \
-  static constexpr const char* kClassName = #Class;         \
+  GZ_REFLECT_HEAD_(Class, Base)                             \
   static void reflect(::gz::ClassBuilder<Class>& builder) { \
     (void)builder;                                          \
     GZ_FOR_EACH(GZ_REFLECT_MEMBER_, __VA_ARGS__)            \
+    GZ_REFLECT_OVERLOADS_(Class)                            \
   }
+
+// The same in two halves, for a class whose reflected fields name a class that its header only
+// forward-declares (a Ref<T> field needs T complete where the fields are listed): the class
+// body declares, a source file that sees every named class defines, at namespace scope.
+//
+//   class Hive : public Component {               // hive.h
+//    public:
+//     Ref<Keeper> Owner;                          // Keeper: forward-declared
+//     GZ_REFLECT_DECLARE(Hive, Component)
+//   };
+//   GZ_REFLECT_DEFINE(Hive, Owner)                // hive.cpp, which includes keeper.h
+#define GZ_REFLECT_DECLARE(Class, Base) \
+  GZ_REFLECT_HEAD_(Class, Base)         \
+  static void reflect(::gz::ClassBuilder<Class>& builder);
+
+//
+// An operation whose C++ name is overloaded cannot be listed by name; the class binds it to one
+// overload in a static reflectOverloads(ClassBuilder<Class>&), which both macros call.
+#define GZ_REFLECT_DEFINE(Class, ...)                       \
+  void Class::reflect(::gz::ClassBuilder<Class>& builder) { \
+    (void)builder;                                          \
+    GZ_FOR_EACH(GZ_REFLECT_MEMBER_, __VA_ARGS__)            \
+    GZ_REFLECT_OVERLOADS_(Class)                            \
+  }
+
+#define GZ_REFLECT_OVERLOADS_(Class) ::gz::reflect_detail::reflectOverloads(builder);
+
+#define GZ_REFLECT_HEAD_(Class, Base) \
+ public:                              \
+  using ReflectSelf = Class;          \
+  using ReflectBase = Base;           \
+  static constexpr const char* kClassName = #Class;
 
 // Declares a plain struct usable as a field value (and in lists), inside the struct body:
 //

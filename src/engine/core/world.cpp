@@ -261,6 +261,7 @@ void World::keepOnLoad(Object* o) {
 }
 
 Object* World::find(std::string_view path) const {
+  ++findCalls_;
   const size_t slash = path.find('/');
   const std::string_view first = path.substr(0, slash);
   for (Object* r : roots_) {

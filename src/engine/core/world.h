@@ -65,6 +65,9 @@ class World {
   const std::vector<Object*>& roots() const { return roots_; }
   /// Finds an object by path from the scene root ("Canvas/HomePage"); null when none.
   Object* find(std::string_view path) const;
+  /// find() calls so far: each walks the roots, so a loader that calls it per object is
+  /// quadratic (tests hold the scene loader to none).
+  uint64_t findCalls() const { return findCalls_; }
   Object* findWithTag(std::string_view tag) const;
   /// Number of live objects.
   size_t objectCount() const { return objects_.size() - freeCount_; }
@@ -144,6 +147,7 @@ class World {
   std::deque<LiveSlot> componentSlots_;
   std::vector<uint32_t> freeComponentSlots_;
   std::vector<Object*> roots_;
+  mutable uint64_t findCalls_ = 0;
   std::vector<Component*> update_, fixed_, late_, gui_, starts_;
   bool listsDirty_ = false;
   std::vector<Ref<Object>> pendingDestroy_;

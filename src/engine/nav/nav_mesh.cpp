@@ -70,8 +70,9 @@ bool NavMeshWorld::Impl::build(const NavMeshBuildSettings& fallback) {
   polygons = data.polygons;
   buildMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  app.log().info("navigation mesh: " + std::to_string(polygons) + " polygons in " +
-                 std::to_string(int(buildMs + 0.5)) + " ms");
+  // The build time stays out of the log: the log is part of the state dump, which holds only
+  // what the run determines (lastBuildMs() reports it).
+  app.log().info("navigation mesh: " + std::to_string(polygons) + " polygons");
   return true;
 }
 

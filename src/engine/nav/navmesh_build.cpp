@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace gz {
 
@@ -49,8 +50,56 @@ struct DetailDel {
 
 }  // namespace
 
+namespace {
+bool buildUncached(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
+                   std::string& error);
+}  // namespace
+
 bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
                       std::string& error) {
+  // Meshes built in this process, by their exact input: a scene loaded again (a restart, a
+  // return, the next app of a test or fuzzer) copies its mesh instead of building it again.
+  struct Built {
+    NavGeometry input;
+    NavMeshBuildSettings settings;
+    std::vector<unsigned char> bytes;
+    int polygons = 0;
+  };
+  static std::mutex m;
+  static std::vector<Built> built;
+  constexpr size_t kBuilt = 16;
+  auto same = [&](const Built& b) {
+    const NavMeshBuildSettings& a = b.settings;
+    return a.agentRadius == st.agentRadius && a.agentHeight == st.agentHeight &&
+           a.agentClimb == st.agentClimb && a.agentSlope == st.agentSlope &&
+           a.cellSize == st.cellSize && a.cellHeight == st.cellHeight && b.input.verts == g.verts &&
+           b.input.tris == g.tris && b.input.walkable == g.walkable;
+  };
+  auto give = [&](const std::vector<unsigned char>& bytes, int polygons) {
+    out.bytes = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
+    if (!out.bytes) return false;
+    std::copy(bytes.begin(), bytes.end(), out.bytes);
+    out.size = int(bytes.size());
+    out.polygons = polygons;
+    return true;
+  };
+  {
+    std::lock_guard<std::mutex> lock(m);
+    for (const Built& b : built)
+      if (same(b) && give(b.bytes, b.polygons)) return true;
+  }
+  if (!buildUncached(g, st, out, error)) return false;
+  Built b{g, st, std::vector<unsigned char>(out.bytes, out.bytes + out.size), out.polygons};
+  std::lock_guard<std::mutex> lock(m);
+  built.push_back(std::move(b));
+  if (built.size() > kBuilt) built.erase(built.begin());
+  return true;
+}
+
+namespace {
+
+bool buildUncached(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
+                   std::string& error) {
   const int nverts = int(g.verts.size() / 3), ntris = int(g.tris.size() / 3);
   if (ntris == 0) {
     error = "no walkable ground (mark the ground's colliders walkable)";
@@ -216,6 +265,8 @@ bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavM
   out.polygons = pmesh->npolys;
   return true;
 }
+
+}  // namespace
 
 void freeNavMeshData(NavMeshData& data) {
   if (data.bytes) dtFree(data.bytes);

@@ -282,8 +282,10 @@ void PhysicsWorld::Impl::unregisterCollider(int i) {
   s.shape.reset();
   s.foot.reset();
   s.meshData.reset();
-  s.meshVerts.clear();
-  s.meshIndices.clear();
+  // A free slot keeps no mesh storage: kept, each slot held the largest mesh it ever took, and
+  // as scenes came and went more slots grew to the largest meshes, so memory rose for hours.
+  std::vector<float>().swap(s.meshVerts);
+  std::vector<int>().swap(s.meshIndices);
   ++s.generation;
   freeSlots.push_back(i);
 }

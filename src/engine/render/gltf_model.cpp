@@ -76,10 +76,29 @@ bool imageDimensions(const unsigned char* b, size_t n, uint32_t& w, uint32_t& h)
   return false;
 }
 
+/// True unless bytes is an image stored in a buffer view of m that runs past its buffer:
+/// tinygltf hands such a view's bytes over unchecked.
+bool imageInItsBuffer(const tinygltf::Model& m, const unsigned char* bytes, int size) {
+  const auto at = reinterpret_cast<uintptr_t>(bytes);
+  for (const tinygltf::BufferView& v : m.bufferViews) {
+    if (v.buffer < 0 || size_t(v.buffer) >= m.buffers.size()) continue;
+    const std::vector<unsigned char>& data = m.buffers[size_t(v.buffer)].data;
+    if (reinterpret_cast<uintptr_t>(data.data()) + v.byteOffset != at || int(v.byteLength) != size)
+      continue;  // not this view
+    return v.byteOffset <= data.size() && v.byteLength <= data.size() - v.byteOffset;
+  }
+  return true;  // from a URI: bytes of its own
+}
+
 /// Decodes an image of at most kMaxImageSide on a side; the same signature as tinygltf's own
-/// image loader, which it calls.
+/// image loader, which it calls. user is the model being loaded.
 bool loadBoundedImage(tinygltf::Image* image, const int index, std::string* err, std::string* warn,
-                      int reqWidth, int reqHeight, const unsigned char* bytes, int size, void*) {
+                      int reqWidth, int reqHeight, const unsigned char* bytes, int size,
+                      void* user) {
+  if (!imageInItsBuffer(*static_cast<const tinygltf::Model*>(user), bytes, size)) {
+    if (err) *err += "image " + std::to_string(index) + " runs past the end of its buffer";
+    return false;
+  }
   uint32_t w = 0, h = 0;
   if (!imageDimensions(bytes, size_t(std::max(size, 0)), w, h)) {
     if (err) *err += "image " + std::to_string(index) + " is not a PNG or JPEG image";
@@ -356,13 +375,19 @@ bool loadGltf(const std::string& path, const std::string& nodeName, bool childre
               std::vector<ModelPart>& parts, std::vector<ModelTexture>& textures,
               std::string& error) {
   tinygltf::TinyGLTF gltf;
-  gltf.SetImageLoader(loadBoundedImage, nullptr);
   tinygltf::Model m;
+  gltf.SetImageLoader(loadBoundedImage, &m);
   std::string err, warn;
   const bool binary = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".glb") == 0 ||
                                            path.compare(path.size() - 4, 4, ".GLB") == 0);
-  const bool ok = binary ? gltf.LoadBinaryFromFile(&m, &err, &warn, path)
-                         : gltf.LoadASCIIFromFile(&m, &err, &warn, path);
+  bool ok = false;
+  try {  // tinygltf reads some lists with at(), which throws on a file that lies
+    ok = binary ? gltf.LoadBinaryFromFile(&m, &err, &warn, path)
+                : gltf.LoadASCIIFromFile(&m, &err, &warn, path);
+  } catch (const std::exception& e) {
+    err = std::string("malformed glTF (") + e.what() + ")";
+    ok = false;
+  }
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     error = err.empty() ? "not a glTF 2.0 file" : err;

@@ -1,8 +1,11 @@
 #include "engine/render/procedural.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "engine/app.h"
 #include "engine/render/render.h"
@@ -464,17 +467,63 @@ MeshData buildProcedural(const ProceduralParams& p, const std::string& assetDir,
 
 struct ProceduralMesh::Built {
   ProceduralParams params;
+  std::string assetDir;
+  long long stamp = 0;  ///< the heightmap file's size and change time when it was read
   MeshData mesh;
   HeightGrid grid;
   float radius = 0;
+  std::string error;  ///< why the heightmap could not be used ("" when it could)
 };
 
 namespace {
+
 /// Built meshes of one app, shared by equal parameters (a forest of one tree costs one tree).
 struct ProceduralCache {
-  std::vector<std::unique_ptr<ProceduralMesh::Built>> items;
+  std::vector<std::shared_ptr<const ProceduralMesh::Built>> items;
 };
+
+/// The heightmap's size and change time (0 when it has none or it cannot be read), so that an
+/// edited image is read again.
+long long heightmapStamp(const ProceduralParams& p, const std::string& assetDir) {
+  if (p.heightmap.empty()) return 0;
+  const std::string path = p.heightmap[0] == '/' ? p.heightmap : assetDir + "/" + p.heightmap;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return (long long)st.st_size * 1000003LL ^ (long long)st.st_mtim.tv_sec * 1000000007LL ^
+         (long long)st.st_mtim.tv_nsec;
+}
+
+/// Meshes built in this process, shared by every app: a scene loaded again (a relaunch, a load
+/// whose worker built them ahead) builds nothing. The last kBuilt are kept; an app holds its own.
+std::shared_ptr<const ProceduralMesh::Built> sharedBuilt(const ProceduralParams& p,
+                                                         const std::string& assetDir) {
+  static std::mutex m;
+  static std::vector<std::shared_ptr<const ProceduralMesh::Built>> built;
+  constexpr size_t kBuilt = 256;
+  const long long stamp = heightmapStamp(p, assetDir);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    for (const auto& b : built)
+      if (b->params == p && b->assetDir == assetDir && b->stamp == stamp) return b;
+  }
+  // Built outside the lock: a worker's terrain does not hold up the main thread's torus.
+  auto b = std::make_shared<ProceduralMesh::Built>();
+  b->params = p;
+  b->assetDir = assetDir;
+  b->stamp = stamp;
+  b->mesh = buildProcedural(p, assetDir, &b->grid, b->error);
+  b->radius = meshBoundRadius(b->mesh);
+  std::lock_guard<std::mutex> lock(m);
+  built.push_back(b);
+  if (built.size() > kBuilt) built.erase(built.begin());
+  return b;
+}
+
 }  // namespace
+
+void warmProceduralMesh(const Component& fields, const std::string& assetDir) {
+  sharedBuilt(static_cast<const ProceduralMesh&>(fields).params(), assetDir);
+}
 
 ProceduralParams ProceduralMesh::params() const {
   ProceduralParams p;
@@ -507,14 +556,9 @@ const ProceduralMesh::Built& ProceduralMesh::built() {
   ProceduralCache& cache = world().hasApp() ? app().shared<ProceduralCache>() : headless;
   for (const auto& b : cache.items)
     if (b->params == p) return *(built_ = b.get());
-  auto b = std::make_unique<Built>();
-  b->params = p;
-  std::string error;
-  b->mesh =
-      buildProcedural(p, world().hasApp() ? app().assetDir() : std::string(), &b->grid, error);
-  if (!error.empty() && world().hasApp())
-    app().log().error("ProceduralMesh on \"" + object().path() + "\": " + error);
-  b->radius = meshBoundRadius(b->mesh);
+  auto b = sharedBuilt(p, world().hasApp() ? app().assetDir() : std::string());
+  if (!b->error.empty() && world().hasApp())
+    app().log().error("ProceduralMesh on \"" + object().path() + "\": " + b->error);
   cache.items.push_back(std::move(b));
   built_ = cache.items.back().get();
   return *built_;

@@ -98,6 +98,10 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
   const Built* built_ = nullptr;
 };
 
+/// A scene load's warmer for ProceduralMesh (see SceneManager::addLoadWarmer): builds the mesh of
+/// fields (a ProceduralMesh) into the process's shared meshes, on the load's worker thread.
+void warmProceduralMesh(const Component& fields, const std::string& assetDir);
+
 /// Puts its object on the terrain below it when it starts (trees, rocks, props scattered by
 /// hand over a procedural ground): y becomes the ground height plus offset.
 class SnapToGround : public Component {

@@ -10,6 +10,7 @@
 #include "engine/render/model.h"
 #include "engine/render/procedural.h"
 #include "engine/render/render_scene.h"
+#include "engine/scene/scene_manager.h"
 
 namespace gz {
 
@@ -511,6 +512,7 @@ void registerRenderComponents(Registry& r) {
   r.add<ParticleSystem, Component>("ParticleSystem");
   r.add<TrailRenderer, Component>("TrailRenderer");
   r.add<ProceduralMesh, Component>("ProceduralMesh");
+  SceneManager::addLoadWarmer("ProceduralMesh", warmProceduralMesh);
   r.add<SnapToGround, Component>("SnapToGround");
   registerAtmosphereComponents(r);
 }

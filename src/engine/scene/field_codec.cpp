@@ -297,7 +297,7 @@ const Codec kObjectRef{
       }
       if (!v.is_string()) return fail(err, "expected " + describeType(t));
       const std::string& path = v.get_ref<const std::string&>();
-      if (!r.building) return (r.findNode(path) || r.findKept(path)) || fail(err, unresolved(path));
+      if (!r.building) return (r.findNode(path) || r.hasKept(path)) || fail(err, unresolved(path));
       Object* o = objectAt(path, r);
       if (!o) return fail(err, unresolved(path));
       if (dest) as<Ref<Object>>(dest) = Ref<Object>(o);
@@ -323,7 +323,7 @@ const Codec kComponentRef{
         return fail(err, "unknown component class \"" + cls + "\"");
       if (!r.building) {
         const SceneNode* n = r.findNode(path);
-        if (!n) return r.findKept(path) || fail(err, unresolved(path));
+        if (!n) return r.hasKept(path) || fail(err, unresolved(path));
         const ClassInfo* need = r.registry().find(t.refType);
         if (need && !nodeHasClass(*n, need))
           return fail(err, "object \"" + path + "\" has no " + need->name);
@@ -415,6 +415,22 @@ const Codec kList{
     },
     [](const FieldType& t) -> std::string { return "a list, each item " + describeType(*t.item); }};
 
+json argJson(const Arg& a) {
+  switch (a.kind) {
+    case Arg::Kind::Int:
+      return a.i;
+    case Arg::Kind::Float:
+      return a.f;
+    case Arg::Kind::Bool:
+      return a.b;
+    case Arg::Kind::String:
+      return a.s;
+    case Arg::Kind::None:
+      break;
+  }
+  return nullptr;
+}
+
 bool readBinding(const json& b, EventBinding* out, RefResolver& r, ValueError& err) {
   std::string target, call;
   json arg = nullptr;
@@ -454,7 +470,7 @@ bool readBinding(const json& b, EventBinding* out, RefResolver& r, ValueError& e
   }
   if (!r.building) {
     const SceneNode* n = r.findNode(target);
-    if (!n && !r.findKept(target)) return fail(err, unresolved(target));
+    if (!n && !r.hasKept(target)) return fail(err, unresolved(target));
     if (n && !nodeHasClass(*n, info)) return fail(err, "object \"" + target + "\" has no " + cls);
     return true;
   }
@@ -486,11 +502,19 @@ const Codec kEvent{
       json a = json::array();
       for (const EventBinding& b : as<Event>(src).bindings) {
         Component* t = b.target.get();
-        if (t)
-          a.push_back(t->object().path() + "#" + t->classInfo().name + "." +
-                      (b.op ? b.op->name : "?"));
-        else
+        if (!t) {
           a.push_back(nullptr);
+          continue;
+        }
+        const std::string call = t->classInfo().name + "." + (b.op ? b.op->name : "?");
+        // A binding with an argument is written in the form that carries it, as scene files do.
+        if (b.dynamic)
+          a.push_back(json{{"target", t->object().path()}, {"call", call}, {"dynamic", true}});
+        else if (b.arg.kind != Arg::Kind::None)
+          a.push_back(
+              json{{"target", t->object().path()}, {"call", call}, {"arg", argJson(b.arg)}});
+        else
+          a.push_back(t->object().path() + "#" + call);
       }
       return a;
     },

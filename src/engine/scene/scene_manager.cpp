@@ -3,9 +3,16 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <mutex>
+#include <unordered_set>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "engine/app.h"
+#include "engine/audio/audio.h"
 #include "engine/scene/scene_node.h"
 #include "engine/scene/scene_parser.h"
 
@@ -87,10 +94,91 @@ void fillFields(App& app, std::vector<std::pair<const SceneNode*, Object*>>& mad
   }
 }
 
+std::mutex& warmersMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, SceneManager::LoadWarmer>& warmers() {
+  static std::map<std::string, SceneManager::LoadWarmer> w;
+  return w;
+}
+
+/// Does ahead, off the frame, what the components of the tree will do as they wake: the
+/// sounds they play are made or decoded and the warmers of other modules (meshes) run, each
+/// into a cache of the process that the component then finds filled.
+void warmClips(const std::string& assetDir, const FieldType& t, const json& v) {
+  if (t.kind == FieldKind::Asset && t.asset == AssetKind::Clip && v.is_string())
+    AudioClips::warm(assetDir, v.get<std::string>());
+  else if (t.kind == FieldKind::List && t.item && v.is_array())
+    for (const json& item : v) warmClips(assetDir, *t.item, item);
+}
+
+void warmTree(App& app, const SceneNode& n, RefResolver& r) {
+  for (const ComponentSpec& c : n.components) {
+    // Sounds: a source's clip and the clips that gameplay names in its fields.
+    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+      const FieldInfo* f = c.info->field(it.key());
+      if (!f) continue;
+      if (c.info->name == "AudioSource" && it.key() == "clip" && it.value().is_string())
+        AudioClips::warm(app.assetDir(), it.value().get<std::string>());
+      else
+        warmClips(app.assetDir(), f->type, it.value());
+    }
+    SceneManager::LoadWarmer warm = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(warmersMutex());
+      if (auto it = warmers().find(c.info->name); it != warmers().end()) warm = it->second;
+    }
+    if (!warm || !c.info->create) continue;
+    // A detached copy of the component with the file's values: what the warmer reads.
+    std::unique_ptr<Component> copy = c.info->create();
+    bool ok = true;
+    for (auto it = c.fields.begin(); ok && it != c.fields.end(); ++it) {
+      const FieldInfo* f = c.info->field(it.key());
+      ValueError ve;
+      ok = f && readValue(f->type, it.value(), f->in(*copy), r, ve);
+    }
+    if (ok) warm(*copy, app.assetDir());
+  }
+  for (auto& ch : n.children) warmTree(app, *ch, r);
+}
+
 }  // namespace
 
-SceneManager::SceneManager(App& app) : app_(app) {}
-SceneManager::~SceneManager() = default;
+struct SceneManager::Job {
+  std::string name;
+  ParseState state;
+  std::set<std::string> kept;
+  std::shared_ptr<SceneNode> prepared;
+  std::string error;
+  std::atomic<bool> done{false};
+#ifndef __EMSCRIPTEN__
+  std::thread thread;
+#endif
+  ~Job() {
+#ifndef __EMSCRIPTEN__
+    if (thread.joinable()) thread.join();
+#endif
+  }
+};
+
+void SceneManager::addLoadWarmer(const std::string& className, LoadWarmer warm) {
+  std::lock_guard<std::mutex> lock(warmersMutex());
+  warmers()[className] = warm;
+}
+
+SceneManager::SceneManager(App& app) : app_(app) {
+#ifndef __EMSCRIPTEN__
+  background_ = app.options().backgroundLoads;
+#endif
+}
+
+SceneManager::~SceneManager() {
+  // Workers finish before the state they read goes.
+  loading_.clear();
+  retired_.clear();
+}
 
 std::string SceneManager::scenePath(const std::string& name) const {
   return app_.assetDir() + "/scenes/" + name + ".json";
@@ -123,27 +211,27 @@ std::vector<std::string> SceneManager::sceneNames() const {
   return out;
 }
 
-std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, DataError& error,
-                                                      int levelsAbove) {
-  if (auto it = templates_.find(name); it != templates_.end()) return it->second;
+std::shared_ptr<SceneNode> SceneManager::templateNode(ParseState& ps, const std::string& name,
+                                                      DataError& error, int levelsAbove) {
+  if (auto it = ps.templates.find(name); it != ps.templates.end()) return it->second;
   error = DataError{};
   if (!validName(name)) {
     error.what = "bad template name \"" + name + "\"";
     return nullptr;
   }
-  if (std::find(templateStack_.begin(), templateStack_.end(), name) != templateStack_.end()) {
+  if (std::find(ps.stack.begin(), ps.stack.end(), name) != ps.stack.end()) {
     error.what = "template \"" + name + "\" includes itself";
     return nullptr;
   }
   // The objects above each include in the chain all stand above this template's root.
-  if (includeLevels_ + levelsAbove >= SceneLimits::kMaxObjectDepth) {
+  if (ps.includeLevels + levelsAbove >= SceneLimits::kMaxObjectDepth) {
     error.what = "objects nested more than " + std::to_string(SceneLimits::kMaxObjectDepth) +
                  " levels deep (with the templates that include \"" + name + "\")";
     return nullptr;
   }
-  if (templateStack_.size() >= size_t(SceneLimits::kMaxTemplateNesting)) {
+  if (ps.stack.size() >= size_t(SceneLimits::kMaxTemplateNesting)) {
     error.what = "templates nested more than " + std::to_string(SceneLimits::kMaxTemplateNesting) +
-                 " deep (from \"" + templateStack_.front() + "\" down to \"" + name + "\")";
+                 " deep (from \"" + ps.stack.front() + "\" down to \"" + name + "\")";
     return nullptr;
   }
   const std::string file = app_.assetDir() + "/templates/" + name + ".json";
@@ -154,29 +242,33 @@ std::shared_ptr<SceneNode> SceneManager::templateNode(const std::string& name, D
   }
   json j = parseJson(text, file, SceneLimits::kMaxJsonDepth, error);
   if (j.is_discarded()) return nullptr;
-  templateStack_.push_back(name);
-  includeLevels_ += levelsAbove;
+  ps.stack.push_back(name);
+  ps.includeLevels += levelsAbove;
   struct Pop {
-    SceneManager& m;
+    ParseState& ps;
     int levels;
     ~Pop() {
-      m.templateStack_.pop_back();
-      m.includeLevels_ -= levels;
+      ps.stack.pop_back();
+      ps.includeLevels -= levels;
     }
-  } pop{*this, levelsAbove};
+  } pop{ps, levelsAbove};
   auto n = parseTemplate(
       j, file, app_.registry(),
-      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      [this, &ps](const std::string& t, int above, DataError& e) {
+        return templateNode(ps, t, e, above);
+      },
       error);
   if (!n) return nullptr;
   // References inside a template resolve within the template alone.
   RefResolver r(app_, app_.registry());
+  r.keptPaths = ps.keptPaths;
   if (!checkTree(*n, n->name, r, error)) return nullptr;
-  templates_[name] = n;
+  ps.templates[name] = n;
   return n;
 }
 
-std::shared_ptr<SceneNode> SceneManager::prepare(const std::string& name, std::string& error) {
+std::shared_ptr<SceneNode> SceneManager::prepare(ParseState& ps, const std::string& name,
+                                                 std::string& error) {
   if (!validName(name)) {
     error = "unknown scene \"" + name + "\"";
     return nullptr;
@@ -195,7 +287,9 @@ std::shared_ptr<SceneNode> SceneManager::prepare(const std::string& name, std::s
   }
   auto root = parseScene(
       j, file, app_.registry(),
-      [this](const std::string& t, int above, DataError& e) { return templateNode(t, e, above); },
+      [this, &ps](const std::string& t, int above, DataError& e) {
+        return templateNode(ps, t, e, above);
+      },
       err);
   if (!root) {
     error = err.message();
@@ -203,6 +297,7 @@ std::shared_ptr<SceneNode> SceneManager::prepare(const std::string& name, std::s
   }
   RefResolver r(app_, app_.registry());
   r.sceneRoot = root.get();
+  r.keptPaths = ps.keptPaths;
   for (auto& c : root->children) {
     if (!checkTree(*c, c->name, r, err)) {
       error = err.message();
@@ -231,11 +326,15 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   active_ = name;
   ++loads_;
   std::vector<std::pair<const SceneNode*, Object*>> made;
+  made.reserve(prepared->count);
+  // A kept object of the same name (a persistent master) is not made twice. The kept names are
+  // gathered once, so a scene of many roots loads in linear time.
+  std::unordered_set<std::string> kept;
+  for (Object* r : w.roots())
+    if (w.keptOnLoad(r) && !r->destroying()) kept.insert(r->name());
   w.beginConstruct();
   for (auto& c : prepared->children) {
-    // A kept object of the same name (a persistent master) is not made twice.
-    Object* existing = w.find(c->name);
-    if (c->keepOnLoad && existing && w.keptOnLoad(existing)) continue;
+    if (c->keepOnLoad && kept.count(c->name)) continue;
     createTree(w, *c, nullptr, made);
   }
   fillFields(app_, made);
@@ -279,8 +378,51 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
   }
   auto op = std::make_shared<AsyncLoad>();
   op->sceneName = name;
-  loading_.push_back(Loading{op, nullptr, 0});
+  loading_.push_back(Loading{op, nullptr, 0, background_ ? startJob(name) : nullptr});
   return op;
+}
+
+namespace {
+
+void keptPathsUnder(Object* o, const std::string& path, std::set<std::string>& out) {
+  if (o->destroying()) return;
+  out.insert(path);
+  for (Object* c : o->children()) keptPathsUnder(c, path + "/" + c->name(), out);
+}
+
+}  // namespace
+
+std::shared_ptr<SceneManager::Job> SceneManager::startJob(const std::string& name) {
+#ifdef __EMSCRIPTEN__
+  (void)name;
+  return nullptr;  // no threads: the load's work runs on the main thread at its second frame
+#else
+  auto job = std::make_shared<Job>();
+  job->name = name;
+  // Parsed templates are never changed once made, so the worker starts from the main thread's.
+  job->state.templates = parse_.templates;
+  World& w = app_.world();
+  for (Object* r : w.roots())
+    if (w.keptOnLoad(r)) keptPathsUnder(r, r->name(), job->kept);
+  job->state.keptPaths = &job->kept;
+  Job* j = job.get();
+  try {
+    j->thread = std::thread([this, j] {
+      j->prepared = prepare(j->state, j->name, j->error);
+      if (j->prepared) {
+        RefResolver r(app_, app_.registry());
+        r.keptPaths = &j->kept;
+        r.sceneRoot = j->prepared.get();
+        warmTree(app_, *j->prepared, r);
+      }
+      j->done.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& e) {
+    app_.log().info(std::string("scene \"") + name + "\" loads on the main thread: " + e.what());
+    return nullptr;
+  }
+  return job;
+#endif
 }
 
 bool SceneManager::backgroundLoadReady() const {
@@ -294,26 +436,43 @@ void SceneManager::endOfFrame() {
   instancedObjectsThisFrame_ = 0;
   nestingLogged_ = capLogged_ = false;
   // Background loads: read and check the file on the second frame, then wait at 0.9.
+  retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                [](const std::shared_ptr<Job>& j) {
+                                  return j->done.load(std::memory_order_acquire);
+                                }),
+                 retired_.end());
   for (size_t i = 0; i < loading_.size();) {
     Loading& l = loading_[i];
     if (l.op->cancelled || (l.op.use_count() == 1 && !l.op->allowSceneActivation)) {
-      // Cancelled, or withheld with nobody left holding it who could ever allow it.
+      // Cancelled, or withheld with nobody left holding it who could ever allow it. A worker
+      // still at it is let finish (and joined) later, not waited for now.
+      if (l.job) retired_.push_back(std::move(l.job));
       loading_.erase(loading_.begin() + long(i));
       continue;
     }
     ++l.frames;
-    if (!l.prepared && l.frames >= 2) {
+    if (!l.prepared) {
       std::string err;
-      l.prepared = prepare(l.op->sceneName, err);
-      if (!l.prepared) {
+      bool ready = false;
+      if (l.job) {
+        ready = l.job->done.load(std::memory_order_acquire);
+        if (ready) {
+          l.prepared = std::move(l.job->prepared);
+          err = std::move(l.job->error);
+          for (auto& t : l.job->state.templates) parse_.templates.emplace(t.first, t.second);
+          l.job.reset();  // joins the finished thread
+        }
+      } else if (l.frames >= 2) {
+        ready = true;
+        l.prepared = prepare(l.op->sceneName, err);
+      }
+      if (ready && !l.prepared) {
         l.op->error = err;
         app_.log().error(err);
         loading_.erase(loading_.begin() + long(i));
         continue;
       }
-      l.op->progress = 0.9f;
-    } else if (!l.prepared) {
-      l.op->progress = 0.45f;
+      l.op->progress = ready ? 0.9f : 0.45f;
     }
     if (l.prepared && l.op->allowSceneActivation && pending_.empty()) {
       auto op = l.op;
@@ -350,7 +509,7 @@ Object* SceneManager::instantiate(const std::string& templateName, Object* paren
     return nullptr;
   }
   DataError err;
-  auto n = templateNode(templateName, err);
+  auto n = templateNode(parse_, templateName, err);
   if (!n) {
     app_.log().error(err.message());
     return nullptr;

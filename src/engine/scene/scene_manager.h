@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace gz {
 
 class App;
+class Component;
 class Object;
 struct SceneNode;
 struct DataError;
@@ -39,6 +41,13 @@ struct SceneLimits {
 
 /// Progress of an asynchronous load. progress stops at 0.9 until allowSceneActivation is set;
 /// isDone turns true once the new scene has been activated.
+///
+/// The load's work (reading and checking the file and its templates, making its sounds and
+/// meshes) is done off the frame when the app loads in the background (AppOptions::
+/// backgroundLoads: a worker thread; the running scene keeps updating and drawing meanwhile);
+/// otherwise on the main thread at the end of the load's second frame, so a headless run gives
+/// the same frames every time. Activation (unload, make the objects, Awake) is one end-of-frame
+/// point either way.
 struct AsyncLoad {
   std::string sceneName;
   float progress = 0;
@@ -88,13 +97,37 @@ class SceneManager {
   /// Parses and checks a scene file without touching the world; returns the error or "".
   std::string validate(const std::string& name);
 
+  struct Job;  ///< a load's work on a worker thread
+
+  /// Work that a component class's data allows ahead of the component (a mesh built, a file
+  /// decoded) into a cache of the process that the component then finds filled. Called on a
+  /// load's worker thread with a detached copy of the component holding the scene file's values:
+  /// it may read the copy and the files under assetDir, nothing of any app.
+  using LoadWarmer = void (*)(const Component& fields, const std::string& assetDir);
+  /// Registers the warmer of the component class named className (process-wide).
+  static void addLoadWarmer(const std::string& className, LoadWarmer warm);
+
  private:
+  /// What parsing reads and writes: the parsed templates and the chain being parsed. The main
+  /// thread has one; a load on a worker thread works on a copy and hands its templates back.
+  struct ParseState {
+    std::map<std::string, std::shared_ptr<SceneNode>> templates;
+    std::vector<std::string> stack;  ///< templates being parsed, outermost first
+    int includeLevels = 0;           ///< objects above the innermost template being parsed
+    const std::set<std::string>* keptPaths = nullptr;  ///< kept objects, off the main thread
+  };
+
   std::string scenePath(const std::string& name) const;
   std::string switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared);
-  std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error);
+  std::shared_ptr<SceneNode> prepare(ParseState& ps, const std::string& name, std::string& error);
+  std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error) {
+    return prepare(parse_, name, error);
+  }
   /// The parsed template name; levelsAbove: objects above it in the including file.
-  std::shared_ptr<SceneNode> templateNode(const std::string& name, DataError& error,
+  std::shared_ptr<SceneNode> templateNode(ParseState& ps, const std::string& name, DataError& error,
                                           int levelsAbove = 0);
+  /// Starts the work of loading name on a worker thread.
+  std::shared_ptr<Job> startJob(const std::string& name);
   /// Logs a refusal of instantiate once per frame and kind (logged is that kind's flag).
   void refuseInstance(bool& logged, const std::string& why);
 
@@ -107,16 +140,17 @@ class SceneManager {
     std::shared_ptr<AsyncLoad> op;
     std::shared_ptr<SceneNode> prepared;
     int frames = 0;
+    std::shared_ptr<Job> job;  ///< the worker's work, while it runs
   };
   std::vector<Loading> loading_;
-  std::map<std::string, std::shared_ptr<SceneNode>> templates_;
-  std::vector<std::string> templateStack_;  ///< templates being parsed, outermost first
-  int includeLevels_ = 0;                   ///< objects above the innermost template being parsed
+  std::vector<std::shared_ptr<Job>> retired_;  ///< dropped loads whose worker still runs
+  ParseState parse_;
   int instancesThisFrame_ = 0;
   size_t instancedObjectsThisFrame_ = 0;
   int nestedInstantiate_ = 0;
   bool nestingLogged_ = false, capLogged_ = false;
   bool switching_ = false;
+  bool background_ = false;
 };
 
 }  // namespace gz

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ class RefResolver {
   Object* findObject(const std::string& path) const;
   /// Kept objects (a persistent master, say) can be referenced from any scene.
   Object* findKept(const std::string& path) const;
+  /// Checking: whether a kept object is at path; off the main thread, from keptPaths.
+  bool hasKept(const std::string& path) const {
+    return keptPaths ? keptPaths->count(path) > 0 : findKept(path) != nullptr;
+  }
+  /// Paths of the kept objects when the check runs on a worker thread, which must not read the
+  /// world; null on the main thread.
+  const std::set<std::string>* keptPaths = nullptr;
 
  private:
   const SceneNode* baseNode() const;

@@ -33,13 +33,6 @@ Quat headingOf(const Quat& q) {
   return fromToRotation(kForward, glm::normalize(f));
 }
 
-Quat attitudeToEngine(const Quat& sensor) {
-  // The sensor frame is right-handed and lies with the screen up; the engine's is left-handed
-  // with y up. Undo the quarter turn, then mirror (negate x and y).
-  const Quat q = inverse(euler(90, 0, 0)) * sensor;
-  return normalize(quat(-q.x, -q.y, q.z, q.w));
-}
-
 void HeadTracker::reset() {
   *this = HeadTracker();
 }

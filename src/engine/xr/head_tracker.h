@@ -42,9 +42,3 @@ class HeadTracker {
 Quat headingOf(const Quat& q);
 
 }  // namespace gz
-
-namespace gz {
-/// The gyroscope attitude (right-handed sensor frame, phone in landscape facing the user) as
-/// an engine rotation from straight ahead: the phone upright and facing +z gives identity.
-Quat attitudeToEngine(const Quat& sensor);
-}  // namespace gz

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/app.h"
+#include "engine/input/attitude.h"
 #include "engine/render/stereo_view.h"
 #include "engine/xr/xr.h"
 

@@ -52,4 +52,6 @@ void GTenBee::OnCollisionEnter(const Collision& c) {
   if (pc) pc->AddScore();
 }
 
+GZ_REFLECT_DEFINE(GTenBee, Player, PC, MinMaxSpeed, X, Y, Z, Speed, SpeedPerPoint, TopSpeed)
+
 }  // namespace gz

@@ -43,7 +43,7 @@ class GTenBee : public Component {
   void Update() override;
   void OnCollisionEnter(const Collision& c) override;
 
-  GZ_REFLECT(GTenBee, Component, Player, PC, MinMaxSpeed, X, Y, Z, Speed, SpeedPerPoint, TopSpeed)
+  GZ_REFLECT_DECLARE(GTenBee, Component)
 
  private:
   /// A speed in MinMaxSpeed, plus the score's share for a bee thrown back by a hit.

@@ -27,8 +27,6 @@ void GTenGameController::StartGame() {
   GTenBee::AllowMove(app()) = true;
 }
 
-void GTenGameController::reflect(ClassBuilder<GTenGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Player, Pointer)
-}
+GZ_REFLECT_DEFINE(GTenGameController, Player, Pointer)
 
 }  // namespace gz

@@ -22,11 +22,7 @@ class GTenGameController : public GMC {
   void StartLevel(int level) override;
   void StartGame() override;
 
-  // Reflected in the source file: the fields name a class only forward-declared here.
-  using ReflectSelf = GTenGameController;
-  using ReflectBase = GMC;
-  static constexpr const char* kClassName = "GTenGameController";
-  static void reflect(ClassBuilder<GTenGameController>& builder);
+  GZ_REFLECT_DECLARE(GTenGameController, GMC)
 };
 
 }  // namespace gz

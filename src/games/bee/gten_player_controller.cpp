@@ -5,18 +5,16 @@
 
 #include "engine/app.h"
 #include "framework/gmc.h"
+#include "framework/panel_facing.h"
 #include "games/bee/gten_bee.h"
+#include "shared/best_score.h"
 #include "shared/bullet.h"
 #include "shared/fx.h"
 #include "shared/gun.h"
 
 namespace gz {
 
-namespace {
-void setShown(Object* o, bool shown) {
-  if (o && o->activeSelf() != shown) o->setActive(shown);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GTenPlayerController::Awake() {
   InitializeVrCam();
@@ -166,11 +164,7 @@ void GTenPlayerController::GameOver() {
   setShown(GameOverMenu.get(), true);
   setShown(UiPointer.get(), true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
   play(OverSound.get());
 }
@@ -178,11 +172,7 @@ void GTenPlayerController::GameOver() {
 void GTenPlayerController::facePanel() {
   Object* menu = GameOverMenu.get();
   const Object* cam = lookCam();
-  if (!menu || !cam) return;
-  // Square to the head, wherever it looks (straight up included): the panel's middle is where
-  // the gaze rests, its controls below.
-  menu->setPosition(cam->position());
-  menu->setRotation(cam->rotation());
+  if (menu && cam) faceHead(*menu, *cam);
 }
 
 void GTenPlayerController::ResetGame() {

@@ -40,9 +40,8 @@ void GFourPlayerController::Restart() {
 }
 
 void GFourGameController::Start() {
-  for (Ref<Object>& l : Laps)
-    if (Object* o = l.get()) o->setActive(false);
-  if (Object* o = LapPlayer.get()) o->setActive(false);
+  for (Ref<Object>& l : Laps) setShown(l, false);
+  setShown(LapPlayer, false);
   if (Object* o = LobbyPointer.get()) o->setActive(false);  // until the first countdown ends
   GMC::Start();
 }
@@ -54,7 +53,7 @@ void GFourGameController::StartLevel(int level) {
 
 void GFourGameController::StartGame() {
   if (!isStartLap) {
-    if (Object* p = LobbyPointer.get()) p->setActive(true);
+    setShown(LobbyPointer, true);
     return;
   }
   if (flatVariant())
@@ -68,23 +67,23 @@ Object* GFourGameController::lap(int index) {
 
 void GFourGameController::StartLap(int index) {
   LapIndex = index;
-  if (Object* o = LobbyPlayer.get()) o->setActive(false);
-  if (Object* o = LapPlayer.get()) o->setActive(true);
+  setShown(LobbyPlayer, false);
+  setShown(LapPlayer, true);
   if (GFourPlayerController* car = CarController.get()) car->StopCar();
   if (flatVariant())
     if (Object* h = CamHolder.get()) h->setLocalEulerAngles(Vec3(0, 0, 0));
-  if (Object* o = lap(index)) o->setActive(true);
+  setShown(lap(index), true);
   SetLoad();
   isStartLap = true;
 }
 
 void GFourGameController::Home() {
-  if (Object* o = LobbyPlayer.get()) o->setActive(true);
-  if (Object* o = LapPlayer.get()) o->setActive(false);
-  if (Object* o = lap(LapIndex)) o->setActive(false);
+  setShown(LobbyPlayer, true);
+  setShown(LapPlayer, false);
+  setShown(lap(LapIndex), false);
   if (GFourPlayerController* car = CarController.get()) car->StopCar();
   isStartLap = false;
-  if (Object* p = LobbyPointer.get()) p->setActive(true);
+  setShown(LobbyPointer, true);
 }
 
 void BackEvent::Update() {

@@ -7,14 +7,11 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "games/rhythm/kelmit.h"
+#include "shared/best_score.h"
 
 namespace gz {
 
 namespace {
-
-void show(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
 
 // Clips are made on first use; making them at scene start keeps that out of play.
 void preload(App& app, const std::vector<ClipRef>& clips) {
@@ -60,9 +57,9 @@ void GThreeGameController::StartLevel(int level) {
 
 void GThreeGameController::StartGame() {
   if (StarGamePlay) return;
-  show(Pointer, true);
-  show(PointViewer, true);
-  show(MainMenu, true);
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
+  setShown(MainMenu, true);
 }
 
 void GThreeGameController::StartGameButton(bool resume) {
@@ -70,11 +67,11 @@ void GThreeGameController::StartGameButton(bool resume) {
     if (GetGem() < kContinuePrice) return;
     CutGem(kContinuePrice);
   }
-  show(Tutorial, true);
+  setShown(Tutorial, true);
   invoke("StopTutorial", kTutorialSeconds);
   StarGamePlay = true;
-  show(MainMenu, false);
-  show(GameOverMenu, false);
+  setShown(MainMenu, false);
+  setShown(GameOverMenu, false);
   KelmitSpawner* spawner = Spawner.get();
   if (spawner) {
     if (!resume) spawner->RestartRamp();
@@ -100,13 +97,12 @@ void GThreeGameController::ExitButton() {
 }
 
 void GThreeGameController::StopTutorial() {
-  show(Tutorial, false);
+  setShown(Tutorial, false);
 }
 
-void GThreeGameController::reflect(ClassBuilder<GThreeGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
-              Musics, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton, StopTutorial)
-}
+GZ_REFLECT_DEFINE(GThreeGameController, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, MusicSource,
+                  Musics, Pointer, PointViewer, StarGamePlay, StartGameButton, ExitButton,
+                  StopTutorial)
 
 // --- GThreePlayerController ---
 
@@ -165,17 +161,12 @@ void GThreePlayerController::hitBlack() {
   }
   KelmitSpawner* spawner = Spawner.get();
   if (spawner) spawner->Reset();
-  // An equal score leaves the stored best alone.
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
-  show(GameOverMenu, true);
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
+  setShown(GameOverMenu, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
-  show(Pointer, true);
-  show(PointViewer, true);
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
   if (spawner) spawner->object().setActive(false);
 }
 
@@ -188,8 +179,8 @@ void GThreePlayerController::playClip(int slot) {
 
 void GThreePlayerController::SetCommand(bool command, bool resume) {
   MoveCommand = command;
-  show(Pointer, false);
-  show(PointViewer, false);
+  setShown(Pointer, false);
+  setShown(PointViewer, false);
   if (!resume) Score = 0;
   showScore();
   if (KelmitSpawner* s = Spawner.get()) s->object().setActive(true);
@@ -206,12 +197,10 @@ void GThreePlayerController::showScore() {
     if (TextMesh* t = v.get()) t->text = scoreText_;
 }
 
-void GThreePlayerController::reflect(ClassBuilder<GThreePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, GameOverMenu, GameOverScore, GameOverHighScore,
-              SliceSoundSource, GemSoundSource, SoundClips, Pointer, PointViewer, BlastEffect,
-              BlastMats, ScoreViews, Plus, Speed, MoveRange, MoveCommand, Score, HighScore, IsSound,
-              ScoreDown)
-}
+GZ_REFLECT_DEFINE(GThreePlayerController, Spawner, GameOverMenu, GameOverScore, GameOverHighScore,
+                  SliceSoundSource, GemSoundSource, SoundClips, Pointer, PointViewer, BlastEffect,
+                  BlastMats, ScoreViews, Plus, Speed, MoveRange, MoveCommand, Score, HighScore,
+                  IsSound, ScoreDown)
 
 void registerRhythmComponents(Registry& r) {
   r.add<KelmitSpawner>();

@@ -45,10 +45,7 @@ class GThreeGameController : public GMC {
   void ExitButton();
   void StopTutorial();
 
-  using ReflectSelf = GThreeGameController;
-  using ReflectBase = GMC;
-  static constexpr const char* kClassName = "GThreeGameController";
-  static void reflect(ClassBuilder<GThreeGameController>& builder);
+  GZ_REFLECT_DECLARE(GThreeGameController, GMC)
 
  private:
   void playMusic();
@@ -91,10 +88,7 @@ class GThreePlayerController : public gz::PLC {
   void ScoreDown(int down_ammount);
   bool GetSoundState() const { return IsSound; }
 
-  using ReflectSelf = GThreePlayerController;
-  using ReflectBase = gz::PLC;
-  static constexpr const char* kClassName = "GThreePlayerController";
-  static void reflect(ClassBuilder<GThreePlayerController>& builder);
+  GZ_REFLECT_DECLARE(GThreePlayerController, gz::PLC)
 
  private:
   void showScore();

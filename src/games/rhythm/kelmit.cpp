@@ -118,9 +118,7 @@ void BeatScoreCutter::OnTriggerEnter(Collider& other) {
   if (GThreePlayerController* pc = PC.get()) pc->ScoreDown(kMissCost);
 }
 
-void BeatScoreCutter::reflect(ClassBuilder<BeatScoreCutter>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PC, Minus)
-}
+GZ_REFLECT_DEFINE(BeatScoreCutter, PC, Minus)
 
 void GThreeGemSpawner::Start() {
   if (Object* g = Gem.get()) GemPosition = g->position();

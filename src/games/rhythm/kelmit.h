@@ -90,10 +90,7 @@ class BeatScoreCutter : public Component {
 
   void OnTriggerEnter(Collider& other) override;
 
-  using ReflectSelf = BeatScoreCutter;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "BeatScoreCutter";
-  static void reflect(ClassBuilder<BeatScoreCutter>& builder);
+  GZ_REFLECT_DECLARE(BeatScoreCutter, Component)
 };
 
 /// Shows the gem at its start position every 30 to 100 seconds, whatever the game does.

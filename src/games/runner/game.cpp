@@ -13,7 +13,7 @@ void GSevenGameController::StartLevel(int level) {
   // The spawner and the panels wake with the scene (the spawner fills its pools then), so
   // that showing them later costs nothing; the spawner runs only during a run.
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
-  if (Object* m = MainMenu.get()) m->setActive(false);
+  setShown(MainMenu, false);
   // The delayed-call queue grows on its first call: let that happen now, not in a run.
   invoke("StopTutorial", kTutorialSeconds);
   cancelInvoke("StopTutorial");
@@ -21,17 +21,17 @@ void GSevenGameController::StartLevel(int level) {
 
 void GSevenGameController::StartGame() {
   // The tutorial's lines stand beside the countdown, then wait for the first run.
-  if (Object* t = Tutorial.get()) t->setActive(false);
+  setShown(Tutorial, false);
   if (StarGamePlay) return;
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* p = PointViewer.get()) p->setActive(true);
-  if (Object* m = MainMenu.get()) m->setActive(true);
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
+  setShown(MainMenu, true);
 }
 
 void GSevenGameController::run() {
   StarGamePlay = true;
-  if (Object* m = MainMenu.get()) m->setActive(false);
-  if (Object* m = GameOverMenu.get()) m->setActive(false);
+  setShown(MainMenu, false);
+  setShown(GameOverMenu, false);
   if (GSevenSpawner* s = Spawner.get()) {
     s->StartMoving();
     s->AllowSpawm = true;
@@ -39,7 +39,7 @@ void GSevenGameController::run() {
 }
 
 void GSevenGameController::StartGameButton() {
-  if (Object* t = Tutorial.get()) t->setActive(true);
+  setShown(Tutorial, true);
   invoke("StopTutorial", kTutorialSeconds);
   run();
   GSevenPlayerController* pc = PLC.get();
@@ -64,7 +64,7 @@ void GSevenGameController::ExitButton() {
 }
 
 void GSevenGameController::StopTutorial() {
-  if (Object* t = Tutorial.get()) t->setActive(false);
+  setShown(Tutorial, false);
 }
 
 void GSevenGemLabel::Update() {
@@ -78,11 +78,9 @@ void GSevenGemLabel::Update() {
   label->text = std::to_string(gems);
 }
 
-void GSevenGameController::reflect(ClassBuilder<GSevenGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, Tutorial, Spawner, MainMenu, GameOverMenu, FanceAnimator,
-              Pointer, PointViewer, StarGamePlay, StartGameButton, ResumeGameButton, ExitButton,
-              StopTutorial)
-}
+GZ_REFLECT_DEFINE(GSevenGameController, PLC, Tutorial, Spawner, MainMenu, GameOverMenu,
+                  FanceAnimator, Pointer, PointViewer, StarGamePlay, StartGameButton,
+                  ResumeGameButton, ExitButton, StopTutorial)
 
 void registerRunnerComponents(Registry& r) {
   r.add<GSevenGameController>();

@@ -38,10 +38,7 @@ class GSevenGameController : public GMC {
   void ExitButton();
   void StopTutorial();
 
-  using ReflectSelf = GSevenGameController;
-  using ReflectBase = GMC;
-  static constexpr const char* kClassName = "GSevenGameController";
-  static void reflect(ClassBuilder<GSevenGameController>& builder);
+  GZ_REFLECT_DECLARE(GSevenGameController, GMC)
 
  private:
   void run();

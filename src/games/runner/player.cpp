@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "framework/gmc.h"
 #include "games/runner/spawner.h"
+#include "shared/best_score.h"
 
 namespace gz {
 
@@ -78,9 +79,9 @@ void GSevenPlayerController::playClip(size_t index) {
 
 void GSevenPlayerController::SetCommand(bool command) {
   MoveCommand = command;
-  if (Object* p = Pointer.get()) p->setActive(false);
-  if (Object* p = PointViewer.get()) p->setActive(false);
-  if (Object* h = Hud.get()) h->setActive(true);
+  setShown(Pointer, false);
+  setShown(PointViewer, false);
+  setShown(Hud, true);
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
@@ -102,16 +103,13 @@ void GSevenPlayerController::OnTriggerEnter(Collider& other) {
 void GSevenPlayerController::runOver(Object& obstacle) {
   GSevenSpawner* spawner = Spawner.get();
   if (spawner) spawner->Reset();
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);  // the store flushes at its next flush or exit
-  }
-  if (Object* m = GameOverMenu.get()) m->setActive(true);
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score, BestFlush::AtNextFlush);
+  setShown(GameOverMenu, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* p = PointViewer.get()) p->setActive(true);
-  if (Object* h = Hud.get()) h->setActive(false);
+  setShown(Pointer, true);
+  setShown(PointViewer, true);
+  setShown(Hud, false);
   if (spawner) spawner->object().setActive(false);
   obstacle.setActive(false);
   if (Animation* a = HandAnimation.get()) a->setEnabled(false);
@@ -134,11 +132,10 @@ void GSevenPlayerController::ScoreDown(int down_ammount) {
   showScore(1);
 }
 
-void GSevenPlayerController::reflect(ClassBuilder<GSevenPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, HandAnimation, RunSound, OtherSounds, OtherSoundClips,
-              GameOverMenu, GameOverScore, GameOverHighScore, Pointer, PointViewer, Hud, ScoreViews,
-              FanceAnimator, Speed, MoveRange, MoveCommand, IsScoring, Score, ScoreKeeper,
-              HighScore, IsSound, SetCommand, NewStart, ScoreDown)
-}
+GZ_REFLECT_DEFINE(GSevenPlayerController, Spawner, HandAnimation, RunSound, OtherSounds,
+                  OtherSoundClips, GameOverMenu, GameOverScore, GameOverHighScore, Pointer,
+                  PointViewer, Hud, ScoreViews, FanceAnimator, Speed, MoveRange, MoveCommand,
+                  IsScoring, Score, ScoreKeeper, HighScore, IsSound, SetCommand, NewStart,
+                  ScoreDown)
 
 }  // namespace gz

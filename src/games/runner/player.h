@@ -59,10 +59,7 @@ class GSevenPlayerController : public PLC {
   /// Takes down_ammount off the score and shows it on both score labels.
   void ScoreDown(int down_ammount);
 
-  using ReflectSelf = GSevenPlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GSevenPlayerController";
-  static void reflect(ClassBuilder<GSevenPlayerController>& builder);
+  GZ_REFLECT_DECLARE(GSevenPlayerController, PLC)
 
  private:
   void runOver(Object& obstacle);

@@ -71,10 +71,8 @@ void GSevenSpawner::SetSpawn(bool spawn) {
 }
 
 void GSevenSpawner::Reset() {
-  for (const Ref<Object>& o : Obstacles)
-    if (Object* p = o.get()) p->setActive(false);
-  for (const Ref<Object>& o : Diamonds)
-    if (Object* p = o.get()) p->setActive(false);
+  for (const Ref<Object>& o : Obstacles) setShown(o, false);
+  for (const Ref<Object>& o : Diamonds) setShown(o, false);
   StopMoving();
 }
 
@@ -98,8 +96,6 @@ void GSevenPace::Update() {
   s->MoveSpeed = std::min(TopSpeed, StartSpeed + float(p->Score) * SpeedPerPoint);
 }
 
-void GSevenPace::reflect(ClassBuilder<GSevenPace>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Spawner, Player, StartSpeed, TopSpeed, SpeedPerPoint)
-}
+GZ_REFLECT_DEFINE(GSevenPace, Spawner, Player, StartSpeed, TopSpeed, SpeedPerPoint)
 
 }  // namespace gz

@@ -95,10 +95,7 @@ class GSevenPace : public Component {
 
   void Update() override;
 
-  using ReflectSelf = GSevenPace;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GSevenPace";
-  static void reflect(ClassBuilder<GSevenPace>& builder);
+  GZ_REFLECT_DECLARE(GSevenPace, Component)
 };
 
 }  // namespace gz

@@ -97,7 +97,7 @@ void GOneEnemySpawner::Spawn() {
 void GOneEnemySpawner::showGem() {
   const int n = std::min(int(Gems.size()), 3);
   if (n == 0) return;
-  if (Object* g = Gems[size_t(app().random().range(0, n))].get()) g->setActive(true);
+  setShown(Gems[size_t(app().random().range(0, n))].get(), true);
 }
 
 void GOneEnemySpawner::CloseAllEnemy() {
@@ -109,7 +109,7 @@ void GOneEnemySpawner::CloseAllEnemy() {
 void GOneEnemy::Start() {
   IsSound = app().prefs().getInt(saved::SOUND_SETTINGS) == 0;
   if (IsSound) return;
-  if (Object* s = BatSound.get()) s->setActive(false);
+  setShown(BatSound, false);
   // The death effect's bang is silenced with the flight sound.
   std::vector<AudioSource*> sources;
   object().getAllInChildren(sources, true);
@@ -133,8 +133,8 @@ void GOneEnemy::ResetEnemy(const Vec3& position) {
   o.setActive(true);
   o.setPosition(position);
   SelfActive = true;
-  if (Object* body = o.child(0)) body->setActive(true);
-  if (Object* effect = o.child(1)) effect->setActive(false);
+  setShown(o.child(0), true);
+  setShown(o.child(1), false);
   colliderOffDue_ = false;
   if (Collider* c = SelfCollider.get()) c->setEnabled(true);
   DamageTaken = 0;
@@ -143,8 +143,8 @@ void GOneEnemy::ResetEnemy(const Vec3& position) {
 void GOneEnemy::Die() {
   SelfActive = false;
   Object& o = object();
-  if (Object* body = o.child(0)) body->setActive(false);
-  if (Object* effect = o.child(1)) effect->setActive(true);
+  setShown(o.child(0), false);
+  setShown(o.child(1), true);
   if (inContact_)
     colliderOffDue_ = true;
   else if (Collider* c = SelfCollider.get())

@@ -28,7 +28,7 @@ void GOneGameController::saveGems() {
 
 void GOneGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -38,35 +38,30 @@ void GOneGameController::countdown(float dt) {
   const char* digit = countdownDigit(t);
   if (t > -0.3f) {
     if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0)
-      if (Object* b = BlackCover.get()) b->setActive(true);
+    if (t <= 0) setShown(BlackCover, true);
     return;
   }
   ShowStartTimer = false;
-  if (Object* w = WaitingPage.get()) w->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* m = Menu.get()) m->setActive(true);
-  if (GyroController* g = gyroController.get()) g->ResetGyro();
-  if (isFlatVariant(app())) {
-    if (Object* m = MaskPage.get()) m->setActive(true);
-  } else if (Object* l = Loader.get(); l && !l->activeSelf()) {
-    l->setActive(true);  // starts the stereo session
-  }
+  setShown(Pointer, true);
+  setShown(Menu, true);
+  enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
 }
 
 void GOneGameController::StartGame() {
   if (GOneEnemySpawner* s = EnemySpawner.get()) s->SetSpawnPermission(true);
-  if (Object* m = Menu.get()) m->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(false);
+  setShown(Menu, false);
+  setShown(Pointer, false);
 }
 
 void GOneGameController::ResumeLevel() {
   if (Wallet::shown(gems) < kContinuePrice) return;
   GOneEnemySpawner::difficulty(app()).AllowSpawn = true;
-  if (GOnePlayerController* pc = PC.get())
-    if (Object* g = pc->MachineGun.get()) g->setActive(true);
-  if (Object* s = GameOverScreen.get()) s->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(false);
+  if (GOnePlayerController* pc = PC.get()) {
+    setShown(pc->MachineGun, true);
+    pc->ShowScoreBoard(true);
+  }
+  setShown(GameOverScreen, false);
+  setShown(Pointer, false);
   gems -= kContinuePrice;
   saveGems();
   showGems();
@@ -74,23 +69,20 @@ void GOneGameController::ResumeLevel() {
 
 void GOneGameController::RestartLevel() {
   if (GOnePlayerController* pc = PC.get()) {
-    if (Object* g = pc->MachineGun.get()) g->setActive(true);
+    setShown(pc->MachineGun, true);
+    pc->ShowScoreBoard(true);
     if (TextMesh* t = pc->ScoreLive.get()) t->text = "0";
   }
   GOneDifficulty& d = GOneEnemySpawner::difficulty(app());
   d.resetValues();
   d.AllowSpawn = true;
   Kill = 0;
-  if (Object* s = GameOverScreen.get()) s->setActive(false);
-  if (Object* p = Pointer.get()) p->setActive(false);
+  setShown(GameOverScreen, false);
+  setShown(Pointer, false);
 }
 
 void GOneGameController::ExitGame() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 void GOneGameController::GetGem() {
@@ -103,7 +95,7 @@ void GOneGameController::GetGem() {
 
 void GOneGem::OnTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Fire")) return;
-  if (Object* p = object().parent()) p->setActive(false);
+  setShown(object().parent(), false);
   if (GOneGameController* gc = GC.get()) gc->GetGem();
 }
 
@@ -115,15 +107,11 @@ void registerShooterComponents(Registry& r) {
   r.add<GOneGem>();
 }
 
-void GOneGameController::reflect(ClassBuilder<GOneGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
-              gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
-              GemSound, StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel,
-              RestartLevel, ExitGame, GetGem)
-}
+GZ_REFLECT_DEFINE(GOneGameController, EnemySpawner, PC, Loader, Menu, GameOverScreen, Pointer,
+                  gyroController, MaskPage, WaitingPage, BlackCover, fps, StartTimerLeft, GemViewer,
+                  GemSound, StartTimer, ShowStartTimer, Kill, c, f, gems, StartGame, ResumeLevel,
+                  RestartLevel, ExitGame, GetGem)
 
-void GOneGem::reflect(ClassBuilder<GOneGem>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC)
-}
+GZ_REFLECT_DEFINE(GOneGem, GC)
 
 }  // namespace gz

@@ -55,12 +55,7 @@ class GOneGameController : public Component {
   /// One gem collected: stored and saved at once.
   void GetGem();
 
-  // Declared here, defined with the fields in the source file: the fields name classes that
-  // are only forward-declared in this header.
-  using ReflectSelf = GOneGameController;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GOneGameController";
-  static void reflect(ClassBuilder<GOneGameController>& builder);
+  GZ_REFLECT_DECLARE(GOneGameController, Component)
 
  private:
   void showGems();
@@ -74,12 +69,7 @@ class GOneGem : public Component {
  public:
   Ref<GOneGameController> GC;
   void OnTriggerEnter(Collider& other) override;
-  // Declared here, defined with the fields in the source file: the fields name classes that
-  // are only forward-declared in this header.
-  using ReflectSelf = GOneGem;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GOneGem";
-  static void reflect(ClassBuilder<GOneGem>& builder);
+  GZ_REFLECT_DECLARE(GOneGem, Component)
 };
 
 void registerShooterComponents(Registry& r);

@@ -5,8 +5,10 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "framework/panel_facing.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/game.h"
+#include "shared/best_score.h"
 #include "shared/bullet.h"
 #include "shared/gun.h"
 #include "shared/saved_keys.h"
@@ -58,28 +60,32 @@ void GOnePlayerController::DoScore() {
   if (TextMesh* t = ScoreLive.get()) t->text = std::to_string(gc->Kill);
 }
 
+void GOnePlayerController::ShowScoreBoard(bool show) {
+  if (TextMesh* t = ScoreLive.get())
+    if (Object* board = t->object().parent()) board->setActive(show);
+}
+
 void GOnePlayerController::GameOver() {
   if (!Pointer && GC) Pointer = GC->Pointer;
-  if (Object* p = Pointer.get()) p->setActive(true);
-  if (Object* s = GameOverScreen.get()) s->setActive(true);
+  setShown(Pointer, true);
+  ShowScoreBoard(false);
+  if (Object* s = GameOverScreen.get()) {
+    if (const Camera* cam = Camera::main(app()); cam && PanelFacesGaze) faceHead(*s, cam->object());
+    s->setActive(true);
+  }
   const int kill = GC ? GC->Kill : 0;
   if (TextMesh* t = Score.get()) t->text = std::to_string(kill);
   Prefs& prefs = app().prefs();
   int best = prefs.getInt(saved::SHOOTER_MAX_KILL);
-  if (kill > best) {
-    best = kill;
-    prefs.setInt(saved::SHOOTER_MAX_KILL, best);
-    prefs.flush();
-  }
+  keepBestScore(prefs, saved::SHOOTER_MAX_KILL, best, kill);
   if (TextMesh* t = MaxScore.get()) t->text = std::to_string(best);
   if (GOneEnemySpawner* s = enemySpawner.get()) s->CloseAllEnemy();
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
 }
 
-void GOnePlayerController::reflect(ClassBuilder<GOnePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, GameOverScreen, Pointer, Score, MaxScore, ScoreLive,
-              enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints, RateOfFire, GunAnimation,
-              GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound, DoScore, GameOver)
-}
+GZ_REFLECT_DEFINE(GOnePlayerController, GC, GameOverScreen, PanelFacesGaze, Pointer, Score,
+                  MaxScore, ScoreLive, enemySpawner, mask, Head, MachineGun, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, GunSound, MuzzelEffect, shoot, timer, raytimer, IsSound,
+                  DoScore, GameOver)
 
 }  // namespace gz

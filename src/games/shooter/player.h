@@ -26,6 +26,9 @@ class GOnePlayerController : public PLC {
 
   Ref<GOneGameController> GC;
   Ref<Object> GameOverScreen;
+  /// The game-over panel turns to the head as it opens (faceHead): bats come from every side,
+  /// so the player may lose looking anywhere.
+  bool PanelFacesGaze = false;
   Ref<Object> Pointer;      ///< the gaze pointer; empty: the game controller's
   Ref<TextMesh> Score;      ///< kills, on the game-over screen
   Ref<TextMesh> MaxScore;   ///< best kills, on the game-over screen
@@ -49,6 +52,9 @@ class GOnePlayerController : public PLC {
 
   void Awake() override;
   void Start() override;
+  /// The live kill count beside the gun: put away while the game-over panel (which shows the
+  /// count) stands in front of it.
+  void ShowScoreBoard(bool show);
   void FixedUpdate() override;
   void Update() override;
   /// One kill: the controller's Kill goes up and ScoreLive shows it.
@@ -57,12 +63,7 @@ class GOnePlayerController : public PLC {
   /// puts the gun away. Targeting and firing keep running.
   void GameOver();
 
-  // Declared here, defined with the fields in the source file: the fields name classes that
-  // are only forward-declared in this header.
-  using ReflectSelf = GOnePlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GOnePlayerController";
-  static void reflect(ClassBuilder<GOnePlayerController>& builder);
+  GZ_REFLECT_DECLARE(GOnePlayerController, PLC)
 
  private:
   void aim(bool hit, const Vec3& point);

@@ -17,10 +17,6 @@ namespace gz {
 
 namespace {
 
-void show(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-
 using Column = std::vector<Ref<GameSixCellController>>;
 
 void place(const Column& col, float x) {
@@ -54,7 +50,7 @@ void GSixGameController::Start() {
 
 void GSixGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -64,37 +60,33 @@ void GSixGameController::countdown(float dt) {
   if (t > 0) {
     const char* digit = countdownDigit(t);
     if (TextMesh* v = StartTimerView.get()) v->text = digit;
-    if (t <= 1) show(BlackCover, true);
+    if (t <= 1) setShown(BlackCover, true);
     return;
   }
   // However long the last frame was, the countdown ends here.
   if (TextMesh* v = StartTimerView.get()) v->text = "0";
-  show(Menu, true);
-  show(Pointer, true);
+  setShown(Menu, true);
+  setShown(Pointer, true);
   ShowStartTimer = false;
-  show(WaitingScreen, false);
-  if (isFlatVariant(app())) show(Mask, true);
-  if (GyroController* g = GYC.get()) g->ResetGyro();
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);
+  enterPlayView(app(), WaitingScreen, Mask, GYC.get(), Loader);
 }
 
 void GSixGameController::StartGame() {
-  show(Tutorial, true);
+  setShown(Tutorial, true);
   invoke("StopTutorial", 2);
   if (GSixPlayerController* pc = player()) pc->StartGame(false);
-  show(Pointer, false);
-  show(Menu, false);
-  show(GameOverMenu, false);
+  setShown(Pointer, false);
+  setShown(Menu, false);
+  setShown(GameOverMenu, false);
 }
 
 void GSixGameController::StopTutorial() {
-  show(Tutorial, false);
+  setShown(Tutorial, false);
 }
 
 void GSixGameController::GameOver() {
-  show(Pointer, true);
-  show(GameOverMenu, true);
+  setShown(Pointer, true);
+  setShown(GameOverMenu, true);
 }
 
 void GSixGameController::ResumeGame() {
@@ -103,9 +95,9 @@ void GSixGameController::ResumeGame() {
   GSixPlayerController* pc = player();
   if (!pc) return;
   pc->StartGame(true);
-  show(Pointer, false);
-  show(Menu, false);
-  show(GameOverMenu, false);
+  setShown(Pointer, false);
+  setShown(Menu, false);
+  setShown(GameOverMenu, false);
   pc->gems -= kContinuePrice;
   Wallet::save(prefs, pc->gems);
   if (TextMesh* t = GemViewer.get()) t->text = std::to_string(Wallet::shown(pc->gems));
@@ -116,11 +108,7 @@ void GSixGameController::ReLoadGame() {
 }
 
 void GSixGameController::GoHomeScene() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 bool GSixGameController::gridComplete() const {
@@ -159,11 +147,9 @@ void registerStageComponents(Registry& r) {
   r.add<GSixGameController>();
 }
 
-void GSixGameController::reflect(ClassBuilder<GSixGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, LeftBlocks, MiddleBlocks, RightBlocks, GYC, Loader, Tutorial,
-              Player, Pointer, Menu, GameOverMenu, WaitingScreen, Mask, BlackCover, StartTimerView,
-              GemViewer, fps, ShowStartTimer, StartTimer, c, f, StartGame, ResumeGame, ReLoadGame,
-              GoHomeScene, GameOver, StopTutorial, ReArrangeStage)
-}
+GZ_REFLECT_DEFINE(GSixGameController, LeftBlocks, MiddleBlocks, RightBlocks, GYC, Loader, Tutorial,
+                  Player, Pointer, Menu, GameOverMenu, WaitingScreen, Mask, BlackCover,
+                  StartTimerView, GemViewer, fps, ShowStartTimer, StartTimer, c, f, StartGame,
+                  ResumeGame, ReLoadGame, GoHomeScene, GameOver, StopTutorial, ReArrangeStage)
 
 }  // namespace gz

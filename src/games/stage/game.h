@@ -64,10 +64,7 @@ class GSixGameController : public Component {
   /// any other value changes nothing. Recycled cells get a new layout.
   void ReArrangeStage(int i);
 
-  using ReflectSelf = GSixGameController;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GSixGameController";
-  static void reflect(ClassBuilder<GSixGameController>& builder);
+  GZ_REFLECT_DECLARE(GSixGameController, Component)
 
  private:
   GSixPlayerController* player() const;

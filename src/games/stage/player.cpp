@@ -7,15 +7,13 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "games/stage/game.h"
+#include "games/stage/stage.h"
+#include "shared/best_score.h"
 #include "shared/wallet.h"
 
 namespace gz {
 
 namespace {
-
-void show(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
 
 void setNumber(TextMesh* t, int v) {
   if (!t) return;
@@ -76,8 +74,9 @@ void GSixPlayerController::StartGame(bool resume) {
     t->object().setRotation(identityQuat());
   }
   object().setPosition(StartingPoint);
+  clearTakeOff();
   if (Rigidbody* rb = object().get<Rigidbody>()) rb->addForce(kForward * Force, ForceMode::Force);
-  show(Craft, true);
+  setShown(Craft, true);
   GameRunning = true;
   if (Object* first = object().child(0)) first->setRotation(identityQuat());
   if (!resume) {
@@ -107,12 +106,23 @@ void GSixPlayerController::pickWorldColor() {
   if (!WorldMat.empty()) Materials::of(app()).get(WorldMat).color = WorldColor;
 }
 
+void GSixPlayerController::clearTakeOff() {
+  GSixGameController* gc = GC.get();
+  if (!gc) return;
+  for (const auto* column : {&gc->LeftBlocks, &gc->MiddleBlocks, &gc->RightBlocks})
+    for (const Ref<GameSixCellController>& cell : *column)
+      if (GameSixCellController* c = cell.get())
+        c->ClearTakeOff(StartingPoint, kClearAhead, kClearAside);
+}
+
 void GSixPlayerController::FixedUpdate() {
   if (!GameRunning) return;
   const float ax = app().input().acceleration.x;
   Object& o = object();
   const Vec3 p = o.position();
-  o.setPosition(slerp(p, p + o.right() * (TiltSpeed * ax), 0.8f));
+  // "Right" is the world's: the player's own right tilts with its roll and would steer the
+  // craft down into the floor (or up) under a steady tilt.
+  o.setPosition(slerp(p, p + kRight * (TiltSpeed * ax), 0.8f));
   if (Object* a = AirCraft.get())
     a->setRotation(euler(0, 0, std::clamp(RotationSpeed * ax * -180, -65.0f, 65.0f)));
   o.setRotation(euler(0, 0, std::clamp(RotationSpeed * ax * -50, -35.0f, 35.0f)));
@@ -166,17 +176,14 @@ void GSixPlayerController::crash() {
     rb->setVelocity(Vec3(0));
     rb->setAngularVelocity(Vec3(0));
   }
-  show(Craft, false);
+  setShown(Craft, false);
   if (ParticleSystem* b = Blast.get()) b->emit(20);
   o.setPosition(LobbyPosition);
   o.setRotation(identityQuat());
   const int s = int(Score);
   setNumber(MenuScoreView.get(), s);
   Prefs& prefs = app().prefs();
-  if (s > HighScore) {
-    HighScore = s;
-    prefs.setInt(HIGH_SCORE, HighScore);
-  }
+  keepBestScore(prefs, HIGH_SCORE, HighScore, s, BestFlush::AtNextFlush);  // flushed below
   setNumber(MenuHighScoreView.get(), HighScore);
   if (GSixGameController* gc = GC.get()) gc->GameOver();
   if (isFlatVariant(app())) {
@@ -199,12 +206,10 @@ void GSixPlayerController::crash() {
   }
 }
 
-void GSixPlayerController::reflect(ClassBuilder<GSixPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
-              MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat, WorldColor,
-              BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft, AirCraft,
-              RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore, IsSound, gems,
-              Limit, OriginDistance, X_Limit)
-}
+GZ_REFLECT_DEFINE(GSixPlayerController, GC, StartingPoint, LobbyPosition, GYC, TPD, GemViewer,
+                  MusicSource, OtherSoundSource, Musics, OtherSounds, EngineSound, WorldMat,
+                  WorldColor, BonusAnim, GameScoreView, MenuScoreView, MenuHighScoreView, Craft,
+                  AirCraft, RotationSpeed, TiltSpeed, Blast, Force, GameRunning, Score, HighScore,
+                  IsSound, gems, Limit, OriginDistance, X_Limit)
 
 }  // namespace gz

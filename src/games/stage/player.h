@@ -69,12 +69,13 @@ class GSixPlayerController : public PLC {
   /// A flight from StartingPoint; resume keeps the score and the world colour.
   void StartGame(bool resume);
 
-  using ReflectSelf = GSixPlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GSixPlayerController";
-  static void reflect(ClassBuilder<GSixPlayerController>& builder);
+  GZ_REFLECT_DECLARE(GSixPlayerController, PLC)
 
  private:
+  /// Take-off box kept free of pillars: metres ahead of StartingPoint and to either side (a
+  /// first-time player needs a second and a half to see and steer).
+  static constexpr float kClearAhead = 45, kClearAside = 3;
+  void clearTakeOff();
   void wrap();
   void crash();
   void pickWorldColor();

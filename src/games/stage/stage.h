@@ -25,6 +25,11 @@ class GameSixCellController : public Component {
   /// pillar's place and cross-section. Lengths along local z stay as the template made them.
   void ResetCell();
 
+  /// Keeps the take-off clear: a pillar of this cell standing in the box of halfWidth either side
+  /// of the line from `from` along world forward for `length` gets a new x in its layout range
+  /// (as ResetCell draws it), so no flight ends before a newcomer has had time to steer.
+  void ClearTakeOff(const Vec3& from, float length, float halfWidth);
+
   GZ_REFLECT(GameSixCellController, Component, Pillers, Ring, ResetCell)
 };
 

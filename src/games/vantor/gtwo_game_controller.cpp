@@ -1,5 +1,7 @@
 #include "games/vantor/gtwo_game_controller.h"
 
+#include <cmath>
+
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
 #include "games/vantor/gtwo_player_controller.h"
@@ -7,8 +9,6 @@
 #include "shared/all_master.h"
 
 namespace gz {
-
-using vantor::setShown;
 
 GTwoPlayerController* GTwoGameController::player() const {
   return dynamic_cast<GTwoPlayerController*>(PC.get());
@@ -55,6 +55,24 @@ void GTwoGameController::Update() {
       std::string& t = m->text;
       if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\n5") == 0) t.insert(t.size() - 1, " ");
     }
+  if (_isGameOver) keepPanelInSight();
+}
+
+void GTwoGameController::keepPanelInSight() {
+  Object* panel = GameOverUI.get();
+  const Camera* cam = Camera::main(app());
+  if (!panel || !cam || !panel->activeInHierarchy()) return;
+  // The panel opens where the head faced in the fall; a player who turns back to the path (or
+  // anywhere else) by more than kPanelSlack finds it there again. Within the slack it stays put,
+  // so looking down at its controls does not move them.
+  const Object& head = cam->object();
+  Vec3 to = panel->position() - head.position();
+  Vec3 look = head.forward();
+  to.y = 0;
+  look.y = 0;
+  if (sqrLength(to) < 1e-6f || sqrLength(look) < 1e-6f) return;
+  if (dot(normalize(to), normalize(look)) < std::cos(kPanelSlack * kDeg2Rad))
+    faceThePlayer(*panel, PanelDistance);
 }
 
 void GTwoGameController::StartGame() {
@@ -94,6 +112,11 @@ void GTwoGameController::CutGems(int gems) {
   CutGem(gems);
 }
 
+namespace {
+/// Type size of the banner's completion line, percent of the banner's own.
+constexpr int kCompleteSize = 60;
+}  // namespace
+
 void GTwoGameController::EndPointReached() {
   setShown(Hands.get(), false);
   if (TextMesh* m = MessageViewer.get()) {
@@ -101,8 +124,10 @@ void GTwoGameController::EndPointReached() {
     setShown(&m->object(), true);
     const AllMaster* master = AllMaster::master(app());
     const std::string& done = master ? master->GetText(CompleteText) : std::string();
-    m->text =
-        levelWord() + std::to_string(Level) + "\n\n" + (done.empty() ? "LEVEL COMPLETES" : done);
+    // The second line in a smaller size: at the banner's own size it filled the lens of the
+    // headset, and longer languages were cut at its edges.
+    m->text = levelWord() + std::to_string(Level) + "\n<size=" + std::to_string(kCompleteSize) +
+              "%>" + (done.empty() ? "LEVEL COMPLETES" : done) + "</size>";
   }
   invoke("StartNextLevel", 6);
 }
@@ -143,14 +168,10 @@ void GTwoGameController::StopTutorial() {
   setShown(Tutorial.get(), false);
 }
 
-void GTwoGameController::reflect(ClassBuilder<GTwoGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
-              MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates, BrickParent,
-              LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer, LastPosition,
-              ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached, StartNextLevel,
-              ResumeLevel, RestartLevel, StopTutorial)
-  builder.op("StartLevel",
-             static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
-}
+GZ_REFLECT_DEFINE(GTwoGameController, Tutorial, Hands, UiPointer, CompleteText, PanelDistance,
+                  MinLengthInLevel, MinJumpRoadStartLevel, MaxBrickCount, BrickTemplates,
+                  BrickParent, LookAhead, Bricks, LevelDesign, Knife, GemPointer, DesignPointer,
+                  LastPosition, ZeroRotation, GameOver, UpdateGem, CutGems, EndPointReached,
+                  StartNextLevel, ResumeLevel, RestartLevel, StopTutorial)
 
 }  // namespace gz

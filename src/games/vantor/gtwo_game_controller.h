@@ -83,11 +83,12 @@ class GTwoGameController : public GMC {
   /// null restores it. The source must outlive its use.
   void setDraws(vantor::Draws* d) { draws_ = d; }
 
-  // Reflected in the source file: StartLevel is overloaded, so it is registered by hand.
-  using ReflectSelf = GTwoGameController;
-  using ReflectBase = GMC;
-  static constexpr const char* kClassName = "GTwoGameController";
-  static void reflect(ClassBuilder<GTwoGameController>& builder);
+  GZ_REFLECT_DECLARE(GTwoGameController, GMC)
+  /// The operation "StartLevel" is the overload without a level.
+  static void reflectOverloads(ClassBuilder<GTwoGameController>& builder) {
+    builder.op("StartLevel",
+               static_cast<void (GTwoGameController::*)()>(&GTwoGameController::StartLevel));
+  }
 
  private:
   class AppDraws : public vantor::Draws {
@@ -113,6 +114,9 @@ class GTwoGameController : public GMC {
   /// Puts a panel distance ahead of the head, level, facing it: the player may have turned
   /// anywhere along the path.
   void faceThePlayer(Object& panel, float distance);
+  /// Degrees the head may turn from the game-over panel before the panel comes after it.
+  static constexpr float kPanelSlack = 40;
+  void keepPanelInSight();
 
   vantor::Draws* draws_ = nullptr;
   Vec3 bannerPosition_{0, 0, 3};

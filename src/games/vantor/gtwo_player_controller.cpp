@@ -48,7 +48,7 @@ void GTwoPlayerController::Update() {
     gc->GameOver();
     AllowMove = false;
     setBody(true, false);
-    vantor::setShown(UiPointer.get(), true);
+    setShown(UiPointer.get(), true);
   }
 }
 
@@ -82,7 +82,7 @@ void GTwoPlayerController::OnCollisionEnter(const Collision& c) {
   if (other->compareTag("left_jumper") || other->compareTag("right_jumper")) {
     Object* pad = other->parent();
     Object* brick = brickOf(other);
-    vantor::setShown(pad, false);
+    setShown(pad, false);
     if (Rigidbody* rb = SelfBody.get()) rb->addForce(kForward * Force + kUp * (2 * Force));
     target = (brick ? brick->position() : other->position()) + kUp * 2.4f + kForward * 4.0f;
     if (Rigidbody* rb = SelfBody.get()) rb->useGravity = false;
@@ -114,7 +114,7 @@ void GTwoPlayerController::OnTriggerEnter(Collider& other) {
     AllowMove = false;
     EndPoint = true;
   } else if (o.compareTag("WeakPoint")) {
-    vantor::setShown(o.parent(), false);
+    setShown(o.parent(), false);
   } else if (o.compareTag("enemy")) {
     AllowMove = false;
     if (Rigidbody* rb = SelfBody.get()) rb->addForce(-kForward * 100.0f);

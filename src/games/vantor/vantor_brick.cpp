@@ -10,8 +10,8 @@ void setBorders(Object* brick, const Borders& b) {
 }
 
 Borders bordersOf(const Object* brick) {
-  return Borders{shown(part(brick, kBorderGroup, 0)), shown(part(brick, kBorderGroup, 1)),
-                 shown(part(brick, kBorderGroup, 2)), shown(part(brick, kBorderGroup, 3))};
+  return Borders{partOn(part(brick, kBorderGroup, 0)), partOn(part(brick, kBorderGroup, 1)),
+                 partOn(part(brick, kBorderGroup, 2)), partOn(part(brick, kBorderGroup, 3))};
 }
 
 std::string checkBrick(const Object& brick) {

@@ -38,11 +38,8 @@ inline Object* obstacle(const Object* b, int childIndex) {
   return part(b, size_t(childIndex));
 }
 
-/// Shows or hides o; a missing part is skipped (checkBrick reports it once).
-inline void setShown(Object* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-inline bool shown(const Object* o) {
+/// True when the part is there and switched on itself (whatever its parents).
+inline bool partOn(const Object* o) {
   return o && o->activeSelf();
 }
 

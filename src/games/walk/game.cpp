@@ -14,7 +14,7 @@ namespace gz {
 
 void GFiveGameController::Update() {
   const float dt = world().time().deltaTime;
-  showFrameRate(fps, c, f, dt);
+  showFrameRate(fps, c, f, dt, kFpsUnit);
   if (ShowStartTimer) countdown(dt);
 }
 
@@ -24,27 +24,16 @@ void GFiveGameController::countdown(float dt) {
   if (t > -0.3f) {
     const char* digit = countdownDigit(t);
     if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0)
-      if (Object* b = BlackCover.get()) b->setActive(true);
+    if (t <= 0) setShown(BlackCover, true);
     return;
   }
   ShowStartTimer = false;
-  if (Object* w = WaitingPage.get()) w->setActive(false);
-  const bool flat = isFlatVariant(app());
-  if (flat)
-    if (Object* m = MaskPage.get()) m->setActive(true);
-  if (GyroController* g = gyroController.get()) g->ResetGyro();
-  if (!flat)
-    if (Object* l = Loader.get(); l && !l->activeSelf()) l->setActive(true);  // starts the kit
+  enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
   if (GFivePlayerController* pc = PC.get()) pc->StartGame();
 }
 
 void GFiveGameController::ExitGame() {
-  if (!isFlatVariant(app()))
-    if (Object* l = Loader.get())
-      if (CardBoardLoader* xr = l->get<CardBoardLoader>()) xr->StopXR();
-  app().screen().orientation = Orientation::Portrait;
-  app().scenes().load("Home");
+  leaveForHub(app(), Loader);
 }
 
 void registerWalkComponents(Registry& r) {
@@ -54,9 +43,7 @@ void registerWalkComponents(Registry& r) {
   r.add<GFiveDrift>();
 }
 
-void GFiveGameController::reflect(ClassBuilder<GFiveGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Loader, PC, gyroController, MaskPage, WaitingPage, BlackCover,
-              StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
-}
+GZ_REFLECT_DEFINE(GFiveGameController, Loader, PC, gyroController, MaskPage, WaitingPage,
+                  BlackCover, StartTimerLeft, fps, StartTimer, ShowStartTimer, c, f, ExitGame)
 
 }  // namespace gz

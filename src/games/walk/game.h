@@ -31,10 +31,7 @@ class GFiveGameController : public Component {
   /// Back to the hub, stopping the stereo session first in the stereo variant.
   void ExitGame();
 
-  using ReflectSelf = GFiveGameController;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GFiveGameController";
-  static void reflect(ClassBuilder<GFiveGameController>& builder);
+  GZ_REFLECT_DECLARE(GFiveGameController, Component)
 
  private:
   void countdown(float dt);

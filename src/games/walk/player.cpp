@@ -69,9 +69,7 @@ void GFivePlayerController::steps(float dt) {
   if (AudioSource* s = Footsteps.get(); s && IsSound) s->play();
 }
 
-void GFivePlayerController::reflect(ClassBuilder<GFivePlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GC, Points, agent, ViewTime, viewTimer, GameRunning, IsSound,
-              Footsteps, StepLength, stepDistance, Music, TurnSpeed, StartGame)
-}
+GZ_REFLECT_DEFINE(GFivePlayerController, GC, Points, agent, ViewTime, viewTimer, GameRunning,
+                  IsSound, Footsteps, StepLength, stepDistance, Music, TurnSpeed, StartGame)
 
 }  // namespace gz

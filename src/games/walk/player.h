@@ -37,10 +37,7 @@ class GFivePlayerController : public PLC {
   /// Called by the controller when the countdown ends: the walk begins.
   void StartGame();
 
-  using ReflectSelf = GFivePlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GFivePlayerController";
-  static void reflect(ClassBuilder<GFivePlayerController>& builder);
+  GZ_REFLECT_DECLARE(GFivePlayerController, PLC)
 
  private:
   void walkOn();

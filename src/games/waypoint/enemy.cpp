@@ -97,8 +97,7 @@ void GEightEnemySpawner::ResetSpawner() {
 
 void GEightEnemySpawner::ResetEnemy() {
   AllowSpawn = false;
-  for (const Ref<Object>& e : Enemies)
-    if (Object* o = e.get()) o->setActive(false);
+  for (const Ref<Object>& e : Enemies) setShown(e, false);
 }
 
 void GEightEnemySpawner::SpawnEnemy(Object* zone, int target) {
@@ -146,11 +145,9 @@ void GEightEnemySpawner::spawnOne() {
   SpawnCount += 1;
 }
 
-void GEightEnemySpawner::reflect(ClassBuilder<GEightEnemySpawner>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Enemies, Speed, Childs, Point, SpawnTarget, SpawnCount,
-              SpawnTimer, SpawnTimeCounter, AllowSpawn, Enemy, EnemyCount, Player, PC, ResetSpawner,
-              ResetEnemy, ActivateEnemy)
-}
+GZ_REFLECT_DEFINE(GEightEnemySpawner, Enemies, Speed, Childs, Point, SpawnTarget, SpawnCount,
+                  SpawnTimer, SpawnTimeCounter, AllowSpawn, Enemy, EnemyCount, Player, PC,
+                  ResetSpawner, ResetEnemy, ActivateEnemy)
 
 // ---- enemy ----
 
@@ -282,10 +279,9 @@ void GEightEnemyController::Fallen() {
   if (Animator* a = Anim.get()) a->setEnabled(false);  // it holds its last pose
 }
 
-void GEightEnemyController::reflect(ClassBuilder<GEightEnemyController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, Player, PC, Spawner, agent, Anim, DeathSound, AttackSound, Attack,
-              atk_index, atk_position, Health, Alive, Walk, GoIdle, Damage, EndDamageAnimation,
-              DoAttack, EndofAttackAnimation, TakeDamage, TakeSeriousDamage, Die, Fallen)
-}
+GZ_REFLECT_DEFINE(GEightEnemyController, Player, PC, Spawner, agent, Anim, DeathSound, AttackSound,
+                  Attack, atk_index, atk_position, Health, Alive, Walk, GoIdle, Damage,
+                  EndDamageAnimation, DoAttack, EndofAttackAnimation, TakeDamage, TakeSeriousDamage,
+                  Die, Fallen)
 
 }  // namespace gz

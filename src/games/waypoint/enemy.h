@@ -75,12 +75,7 @@ class GEightEnemySpawner : public Component {
   /// Sets the first three enemies running at speed 1.
   void ActivateEnemy();
 
-  // Declared here, defined with the fields in the source file: a field names a class that
-  // is only forward-declared in this header.
-  using ReflectSelf = GEightEnemySpawner;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GEightEnemySpawner";
-  static void reflect(ClassBuilder<GEightEnemySpawner>& builder);
+  GZ_REFLECT_DECLARE(GEightEnemySpawner, Component)
 
  private:
   void spawnOne();
@@ -132,10 +127,7 @@ class GEightEnemyController : public Component {
   /// it is sent again.
   void Fallen();
 
-  using ReflectSelf = GEightEnemyController;
-  using ReflectBase = Component;
-  static constexpr const char* kClassName = "GEightEnemyController";
-  static void reflect(ClassBuilder<GEightEnemyController>& builder);
+  GZ_REFLECT_DECLARE(GEightEnemyController, Component)
 
  private:
   void setAgent(bool on);

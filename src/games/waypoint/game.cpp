@@ -7,11 +7,7 @@
 
 namespace gz {
 
-namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GEightGameController::Start() {
   GMC::Start();
@@ -58,10 +54,8 @@ void GEightGameController::ExitButton() {
   GoHomeScene();
 }
 
-void GEightGameController::reflect(ClassBuilder<GEightGameController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, PLC, MainMenu, GameOverMenu, Pointer, PointViewer, StarGamePlay,
-              StartGameButton, ResumeGame, ExitButton)
-}
+GZ_REFLECT_DEFINE(GEightGameController, PLC, MainMenu, GameOverMenu, Pointer, PointViewer,
+                  StarGamePlay, StartGameButton, ResumeGame, ExitButton)
 
 void registerWaypointComponents(Registry& r) {
   r.add<GEightBulletController>();

@@ -30,10 +30,7 @@ class GEightGameController : public GMC {
   void ResumeGame();
   void ExitButton();
 
-  using ReflectSelf = GEightGameController;
-  using ReflectBase = gz::GMC;
-  static constexpr const char* kClassName = "GEightGameController";
-  static void reflect(ClassBuilder<GEightGameController>& builder);
+  GZ_REFLECT_DECLARE(GEightGameController, gz::GMC)
 
  private:
   void hideMenus();

@@ -5,18 +5,16 @@
 
 #include "engine/app.h"
 #include "engine/physics/physics.h"
+#include "framework/panel_facing.h"
 #include "games/waypoint/bullet.h"
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
+#include "shared/best_score.h"
 #include "shared/fx.h"
 
 namespace gz {
 
-namespace {
-void setShown(const Ref<Object>& o, bool on) {
-  if (Object* p = o.get()) p->setActive(on);
-}
-}  // namespace
+namespace {}  // namespace
 
 void GEightPlayerController::Awake() {
   InitializeVrCam();
@@ -58,7 +56,7 @@ void GEightPlayerController::warmUpBullets() {
       GEightBulletController* c = b ? b->get<GEightBulletController>() : nullptr;
       if (!c) continue;
       if (on) c->setEnabled(false);
-      if (Object* e = c->Effect.get()) e->setActive(on);
+      setShown(c->Effect, on);
       b->setActive(on);
       if (!on) c->setEnabled(true);
     }
@@ -103,7 +101,7 @@ void GEightPlayerController::begin(bool keepScore) {
   showHealth();
   showScore();
   setShown(UiPointer, false);
-  if (Object* g = MachineGun.get()) g->setActive(true);
+  setShown(MachineGun, true);
 }
 
 void GEightPlayerController::StartGame() {
@@ -157,16 +155,22 @@ void GEightPlayerController::gameOver() {
   object().setPosition(StartPosition);
   object().setRotation(identityQuat());
   aim(false, Vec3(0));
-  if (Object* g = MachineGun.get()) g->setActive(false);
+  setShown(MachineGun, false);
+  facePanel_ = PanelFacesGaze;
   setShown(GameOverMenu, true);
   setShown(UiPointer, true);
   if (TextMesh* t = GameOverScore.get()) t->text = std::to_string(Score);
-  if (Score > HighScore) {
-    HighScore = Score;
-    app().prefs().setInt(HIGH_SCORE, HighScore);
-    app().prefs().flush();
-  }
+  keepBestScore(app().prefs(), HIGH_SCORE, HighScore, Score);
   if (TextMesh* t = GameOverHighScore.get()) t->text = std::to_string(HighScore);
+}
+
+void GEightPlayerController::LateUpdate() {
+  if (!facePanel_) return;
+  facePanel_ = false;
+  Object* menu = GameOverMenu.get();
+  const Camera* cam = Camera::main(app());
+  // The lowest corner of the panel's controls, in the panel's own frame.
+  if (menu && cam) faceHead(*menu, cam->object(), object().position().y, Vec3(0, -0.75f, 2.4f));
 }
 
 void GEightPlayerController::FixedUpdate() {
@@ -211,13 +215,12 @@ void GEightPlayerController::fire() {
   if (fireFromMuzzles(app(), Bullets, BulletPoints, kMuzzles)) timer = 0;
 }
 
-void GEightPlayerController::reflect(ClassBuilder<GEightPlayerController>& builder) {
-  GZ_FOR_EACH(GZ_REFLECT_MEMBER_, GMC, Gems, Spawner, UiPointer, GameOverMenu, GameOverScore,
-              GameOverHighScore, HealthViewer, ScoreViewer, Points, agent, Flash, mask, MachineGun,
-              RayPoint, FireSound, Bullet, BulletPoints, RateOfFire, GunAnimation, MuzzelEffect,
-              HurtSound, GemSound, WaveSound, shoot, timer, raytimer, Health, Score, StartPosition,
-              HighScore, IsSound, CurrentDestination, KillCounter, TargetKill, StartGame,
-              ResumeGame, AddScore, GetHurt)
-}
+GZ_REFLECT_DEFINE(GEightPlayerController, GMC, Gems, Spawner, UiPointer, GameOverMenu,
+                  PanelFacesGaze, GameOverScore, GameOverHighScore, HealthViewer, ScoreViewer,
+                  Points, agent, Flash, mask, MachineGun, RayPoint, FireSound, Bullet, BulletPoints,
+                  RateOfFire, GunAnimation, MuzzelEffect, HurtSound, GemSound, WaveSound, shoot,
+                  timer, raytimer, Health, Score, StartPosition, HighScore, IsSound,
+                  CurrentDestination, KillCounter, TargetKill, StartGame, ResumeGame, AddScore,
+                  GetHurt)
 
 }  // namespace gz

@@ -37,6 +37,9 @@ class GEightPlayerController : public PLC {
   Ref<GEightEnemySpawner> Spawner;
   Ref<Object> UiPointer;
   Ref<Object> GameOverMenu;
+  /// The game-over panel turns to the head as it opens (faceHead): the player is put back at the
+  /// start, but the gaze keeps the heading it had, and no control may wait under it.
+  bool PanelFacesGaze = false;
   Ref<TextMesh> GameOverScore;
   Ref<TextMesh> GameOverHighScore;
   Ref<TextMesh> HealthViewer;
@@ -73,6 +76,9 @@ class GEightPlayerController : public PLC {
   void Start() override;
   void FixedUpdate() override;
   void Update() override;
+  /// Turns the game-over panel to the head once the head has its place in the frame after the
+  /// loss (the loss puts the player back at the start heading, which turns the head with it).
+  void LateUpdate() override;
   void OnTriggerEnter(Collider& other) override;
 
   /// A new game: the queue refilled, the route from its first waypoint, full health, score 0.
@@ -85,12 +91,10 @@ class GEightPlayerController : public PLC {
   void GetHurt();
   bool GetSound() const { return IsSound; }
 
-  using ReflectSelf = GEightPlayerController;
-  using ReflectBase = PLC;
-  static constexpr const char* kClassName = "GEightPlayerController";
-  static void reflect(ClassBuilder<GEightPlayerController>& builder);
+  GZ_REFLECT_DECLARE(GEightPlayerController, PLC)
 
  private:
+  bool facePanel_ = false;  ///< the panel opened this frame and waits to face the head
   void begin(bool keepScore);
   void gameOver();
   void aim(bool hit, const Vec3& point);

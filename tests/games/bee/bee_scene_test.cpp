@@ -159,6 +159,21 @@ class BeeStory : public ::testing::TestWithParam<const char*> {
     return top;
   }
   bool flat() const { return std::string(GetParam()) == "10.1"; }
+  /// The phone held as a player holds it, the gaze ahead (or straight up), until the flight
+  /// starts; the flyer, or null with a test failure.
+  GTenPlayerController* countdown(BeeBot& bot, bool up) {
+    if (flat()) {
+      EXPECT_TRUE(bot.holdPhoneUpright()) << bot.error();
+    }
+    EXPECT_TRUE(bot.look(up ? "Bees/Player/Up" : "Bees/Player/Ahead"));
+    GTenPlayerController* pc = player();
+    if (!pc) {
+      ADD_FAILURE() << "no flyer";
+      return nullptr;
+    }
+    EXPECT_TRUE(bot.play(8, up, [&] { return pc->AllowMove; })) << "the flight starts";
+    return pc;
+  }
 
   TempDir dir;
   std::unique_ptr<App> app;
@@ -198,13 +213,8 @@ TEST_P(BeeStory, APersonHuntsGivesUpContinuesGivesUpAgainAndGoesHome) {
 // every bee it shoots comes back at a speed drawn in the scene's [2, 4], whatever the score.
 TEST_P(BeeStory, ASlowFirstTimePlayerSurvivesTheFirstHalfMinuteAndShotBeesKeepTheirPace) {
   BeeBot bot(*app, 1.5, 0.6f);
-  if (flat()) {
-    ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
-  }
-  ASSERT_TRUE(bot.look("Bees/Player/Ahead"));
-  GTenPlayerController* pc = player();
-  ASSERT_NE(pc, nullptr);
-  ASSERT_TRUE(bot.play(8, false, [&] { return pc->AllowMove; }));
+  GTenPlayerController* pc = nullptr;
+  ASSERT_NO_FATAL_FAILURE(pc = countdown(bot, false));
   const double start = app->time().time;
   EXPECT_FALSE(bot.play(30, false, [&] { return bot.over(); }))
       << "caught after " << app->time().time - start << " s";
@@ -232,13 +242,8 @@ TEST_P(BeeStory, StaringUpUnderTheCeilingAnywhereTheBeesStillCome) {
     app = makeApp(dir.appOptionsWithShippedAssets());
     ASSERT_EQ(app->scenes().loadNow(GetParam()), "");
     BeeBot bot(*app, 1.5, 0.6f);
-    if (flat()) {
-      ASSERT_TRUE(bot.holdPhoneUpright()) << bot.error();
-    }
-    ASSERT_TRUE(bot.look("Bees/Player/Up"));
-    GTenPlayerController* pc = player();
-    ASSERT_NE(pc, nullptr);
-    ASSERT_TRUE(bot.play(8, true, [&] { return pc->AllowMove; }));
+    GTenPlayerController* pc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(pc = countdown(bot, true));
     auto* body = pc->object().get<CharacterController>();
     body->setEnabled(false);
     pc->object().setPosition(at);

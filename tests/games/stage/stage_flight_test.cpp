@@ -200,6 +200,7 @@ TEST_F(StageFlight, TiltSlidesAndRollsTheCraftAndTheCameraStaysWithIt) {
   app->input().acceleration = Vec3(0.3f, 0, -0.95f);
   frames(30);
   EXPECT_GT(craft().x - before.x, 5) << "tilting right slides right";
+  EXPECT_NEAR(craft().y, before.y, 1e-3f) << "a rolled craft still slides level, not down";
   EXPECT_NEAR(body().velocity().z, 24, 0.01f) << "steering never changes the forward speed";
   const float roll = eulerAngles(pc->object().rotation()).z;
   EXPECT_NEAR(roll, 360 - 3.75f, 0.01f) << "player roll: 0.25 x 0.3 x -50 degrees";
@@ -208,6 +209,32 @@ TEST_F(StageFlight, TiltSlidesAndRollsTheCraftAndTheCameraStaysWithIt) {
   frames(5);
   EXPECT_NEAR(eulerAngles(pc->object().rotation()).z, 360 - 35, 0.01f);
   EXPECT_NEAR(eulerAngles(pc->AirCraft->rotation()).z, 360 - 65, 0.01f);
+}
+
+// Whatever the layout drawn, no pillar stands in the first seconds of a straight take-off, and
+// a held tilt keeps the craft above the floor until the stage wraps it forward.
+TEST_F(StageFlight, TheTakeOffIsClearAndASteadyTiltHoldsTheHeight) {
+  for (const uint64_t seed : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+    SCOPED_TRACE(seed);
+    app.reset();
+    AppOptions o = dir.appOptionsWithShippedAssets();
+    o.seed = seed;
+    app = makeApp(o);
+    ASSERT_EQ(app->scenes().loadNow("6.1"), "");
+    frames(1);
+    gc = find("Game")->get<GSixGameController>();
+    pc = find("Game/Player")->get<GSixPlayerController>();
+    toMenu();
+    gc->StartGame();
+    frames(90);  // a second and a half straight ahead
+    EXPECT_TRUE(pc->GameRunning) << "crashed at take-off";
+  }
+  fly();
+  app->input().acceleration = Vec3(0.4f, 0, -0.9f);
+  for (int i = 0; i < 4 * 60; ++i) {
+    frames(1);
+    ASSERT_GT(craft().y, 10.4f) << "sinking at " << i / 60.0 << " s";
+  }
 }
 
 TEST_F(StageFlight, FlightSwitchesHeadTrackingOffAndTheCrashOn) {

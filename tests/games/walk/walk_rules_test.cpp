@@ -152,11 +152,11 @@ TEST_F(WalkWorld, TheStereoVariantStartsTheSessionAtTheEndOfTheCountdown) {
 TEST_F(WalkWorld, TheFrameRateLabelCountsTheFramesOfEachSecond) {
   build({kA});
   frames(8, 0.125f);
-  EXPECT_EQ(game->fps->text, "8");
+  EXPECT_EQ(game->fps->text, "8 fps");
   frames(1, 0.5f);
-  EXPECT_EQ(game->fps->text, "8") << "not a whole second yet";
+  EXPECT_EQ(game->fps->text, "8 fps") << "not a whole second yet";
   frames(1, 0.5f);
-  EXPECT_EQ(game->fps->text, "2");
+  EXPECT_EQ(game->fps->text, "2 fps");
 }
 
 }  // namespace
