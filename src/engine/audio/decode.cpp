@@ -228,11 +228,14 @@ bool commentCountFits(const unsigned char* d, size_t n) {
     size_t body = pos + 27 + segments;
     if (body > n) break;
     for (size_t i = 0; i < segments && !ended; ++i) {
-      const size_t len = d[pos + 27 + i];
-      packet.append(reinterpret_cast<const char*>(d + body), std::min(len, n - body));
-      ended = len < 255 || body + len >= n;  // a cut file ends the packet where it ends
-      body = std::min(body + len, n);
+      const size_t len = d[pos + 27 + i], have = std::min(len, n - body);
+      // Past the end of a cut file the decoder reads zeros for what the page declared.
+      packet.append(reinterpret_cast<const char*>(d + body), have);
+      packet.append(len - have, '\0');
+      ended = len < 255;
+      body += have;
     }
+    if (body >= n) break;
     pos = body;
   }
   const auto* p = reinterpret_cast<const unsigned char*>(packet.data());
