@@ -269,6 +269,10 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
   std::string e;
   ASSERT_TRUE(decodeAudioFile(dir.file("audio/blip.wav"), blip, e)) << e;
   EXPECT_EQ(blip.samples.size(), 1u);
+  // No RIFF header (SDL takes that too) and a data chunk claiming 3.3 GB: once allocated so.
+  AudioClip headless;
+  EXPECT_FALSE(decodeAudioFile(data + "no_riff_header.wav", headless, e));
+  EXPECT_NE(e.find("no_riff_header.wav"), std::string::npos) << e;
 }
 
 }  // namespace

@@ -158,9 +158,15 @@ void clampRiffChunks(std::string& d) {
   auto put = [&](size_t i, uint32_t v) {
     for (int b = 0; b < 4; ++b) *at(i + size_t(b)) = uint8_t(v >> (8 * b));
   };
-  if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0) return;
-  if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
-  for (size_t i = 12; i + 8 <= d.size();) {
+  size_t first = 12;  // the chunks after "RIFF", its size and "WAVE"
+  if (d.size() >= 12 && d.compare(0, 4, "RIFF") == 0) {
+    if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
+  } else if (d.size() >= 4 && d.compare(0, 4, "WAVE") == 0) {
+    first = 4;  // SDL reads a file without its RIFF header too
+  } else {
+    return;
+  }
+  for (size_t i = first; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
     if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
     const size_t size = u32At(i + 4);
