@@ -114,7 +114,7 @@ void warmClips(const std::string& assetDir, const FieldType& t, const json& v) {
     for (const json& item : v) warmClips(assetDir, *t.item, item);
 }
 
-void warmTree(App& app, const SceneNode& n, RefResolver& r) {
+[[maybe_unused]] void warmTree(App& app, const SceneNode& n, RefResolver& r) {
   for (const ComponentSpec& c : n.components) {
     // Sounds: a source's clip and the clips that gameplay names in its fields.
     for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
@@ -384,7 +384,8 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
 
 namespace {
 
-void keptPathsUnder(Object* o, const std::string& path, std::set<std::string>& out) {
+[[maybe_unused]] void keptPathsUnder(Object* o, const std::string& path,
+                                     std::set<std::string>& out) {
   if (o->destroying()) return;
   out.insert(path);
   for (Object* c : o->children()) keptPathsUnder(c, path + "/" + c->name(), out);
