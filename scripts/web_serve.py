@@ -2,8 +2,9 @@
 """Serves the browser build (build-web/) over HTTP, or HTTPS with --https.
 
 A phone's browser gives device orientation and motion only to pages from HTTPS or localhost;
---https makes a self-signed certificate (kept in the served folder's parent) for a phone on the
-same network, which then has to accept it once.
+--https makes a self-signed certificate (kept in the build cache, GAZEHUB_WEB_CACHE or
+~/.cache/gazehub-web, never in the served folder) for a phone on the same network, which then
+has to accept it once.
 """
 import argparse
 import functools
@@ -69,7 +70,9 @@ def main():
         (a.host, a.port), functools.partial(Handler, directory=a.dir))
     scheme = "http"
     if a.https:
-        cert, key = certificate(os.path.dirname(os.path.abspath(a.dir)))
+        cache = os.environ.get("GAZEHUB_WEB_CACHE") or os.path.expanduser("~/.cache/gazehub-web")
+        os.makedirs(cache, exist_ok=True)
+        cert, key = certificate(cache)
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(cert, key)
         server.socket = ctx.wrap_socket(server.socket, server_side=True)

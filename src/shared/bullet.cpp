@@ -70,11 +70,6 @@ void GOneBulletController::warmUp(ObjectPool& pool) {
       if (!c) continue;
       Object* effect = c->Effect.get();
       if (pass == 0) {
-        // Room in the world's queue of delayed calls for every bullet's pending Die, twice
-        // over, made now: the calls are cancelled at once and only their room stays.
-        c->invoke("Die", 3600);
-        c->invoke("Die", 3600);
-        c->cancelInvoke("Die");
         c->setEnabled(false);
         b->setActive(true);
         if (effect) effect->setActive(true);

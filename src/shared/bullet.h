@@ -49,8 +49,8 @@ class GOneBulletController : public Component {
 
   // For the guns that pool this bullet.
   /// Switches every pooled bullet (and its impact effect) on and off once with the bullet's own
-  /// switch held off, so that bodies, colliders, effects and the delayed calls' queue take
-  /// their room now, not in play, and no bullet fires.
+  /// switch held off, so that bodies, colliders and effects take their room now, not in play,
+  /// and no bullet fires (the room for their delayed calls is the engine's, made at load).
   static void warmUp(ObjectPool& pool);
   /// Bullets on bulletLayer meet only the layers of mask, so a burst never fills a gaze button
   /// or knocks the pointer about.

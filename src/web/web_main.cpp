@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -329,8 +330,26 @@ int main() {
   ao.headless = false;
   ao.prefsPath = kStore;
   ao.eventsPath = kEvents;
-  if (const std::string seed = queryValue(query, "seed"); !seed.empty())
-    ao.seed = std::strtoull(seed.c_str(), nullptr, 10);
+  // Numbers as `gazehub run` takes them; anything else stops the page naming the parameter.
+  auto number = [&](const char* key, double low, double high, bool whole, double& out) {
+    const std::string v = queryValue(query, key);
+    if (v.empty()) return true;
+    char* end = nullptr;
+    out = std::strtod(v.c_str(), &end);
+    if (end && end != v.c_str() && !*end && out >= low && out <= high &&
+        (!whole || out == std::floor(out)))
+      return true;
+    std::fprintf(stderr, "gazehub: %s wants a%s number in [%g, %g], got \"%s\"\n", key,
+                 whole ? " whole" : "", low, high, v.c_str());
+    return false;
+  };
+  double seed = -1, frames = -1, dt = 0;
+  if (!number("seed", 0, 9007199254740991.0, true, seed) ||
+      !number("frames", 0, 1e9, true, frames) || !number("dt", 1e-6, 1, false, dt)) {
+    gz_page_stopped(2);
+    return 2;
+  }
+  if (seed >= 0) ao.seed = uint64_t(seed);
   if (const std::string today = queryValue(query, "today"); !today.empty()) {
     Date d;
     if (!parseDate(today, d)) {
@@ -353,15 +372,13 @@ int main() {
       return 2;
     }
   }
-  if (const std::string n = queryValue(query, "frames"); !n.empty())
-    page->frames = std::strtol(n.c_str(), nullptr, 10);
+  if (frames >= 0) page->frames = long(frames);
 
   WindowOptions wo;
   wo.helpLine = false;
   wo.followOrientation = false;
   if (const std::string scene = queryValue(query, "scene"); !scene.empty()) wo.firstScene = scene;
-  if (const std::string dt = queryValue(query, "dt"); !dt.empty())
-    wo.fixedDt = std::strtof(dt.c_str(), nullptr);
+  wo.fixedDt = float(dt);
 
   page->app = makeApp(ao);
   App& app = *page->app;

@@ -137,7 +137,7 @@ void BeeSpawner::Start() {
 
 void BeeSpawner::OnTriggerEnter(Collider& other) {
   if (!other.object().compareTag("Player")) return;
-  if (Object* keeper = BeeKeper.get()) keeper->setActive(true);
+  setShown(BeeKeper, true);
   for (size_t i = 0; i < Bees.size() && i < BeePositions.size(); ++i)
     if (Object* b = Bees[i].get()) {
       b->setPosition(BeePositions[i]);

@@ -238,7 +238,8 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
       {data + "stereo.ogg", 0.5f, nullptr},  // 44100 Hz, 440 Hz left and 660 Hz right
       {data + "bad_comments.ogg", 0, "not a readable Vorbis stream"},
       {data + "bad_setup.ogg", 0, "not a readable Vorbis stream"},
-      {data + "huge_lookup.ogg", 0, "not a readable Vorbis stream"},  // once inf into an int
+      {data + "huge_lookup.ogg", 0, "not a readable Vorbis stream"},        // once inf into an int
+      {data + "cut_comments.ogg", 0, "lists more comments than it holds"},  // cut mid-header
       {dir.file("audio/cut.wav"), 0.1f, nullptr},
       {dir.file("audio/slow.wav"), 0, "has a sample rate of 1 Hz"},
       {dir.file("audio/long.wav"), 0, "is longer than 300 seconds"},
@@ -268,6 +269,10 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
   std::string e;
   ASSERT_TRUE(decodeAudioFile(dir.file("audio/blip.wav"), blip, e)) << e;
   EXPECT_EQ(blip.samples.size(), 1u);
+  // No RIFF header (SDL takes that too) and a data chunk claiming 3.3 GB: once allocated so.
+  AudioClip headless;
+  EXPECT_FALSE(decodeAudioFile(data + "no_riff_header.wav", headless, e));
+  EXPECT_NE(e.find("no_riff_header.wav"), std::string::npos) << e;
 }
 
 }  // namespace

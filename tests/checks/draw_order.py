@@ -95,6 +95,20 @@ def group(toks, i):
     return len(toks)
 
 
+def opener(toks, close):
+    """Index of the bracket that the one at toks[close] closes, or -1."""
+    pair = {")": "(", "]": "["}[toks[close][0]]
+    depth = 0
+    for j in range(close, -1, -1):
+        if toks[j][0] == toks[close][0]:
+            depth += 1
+        elif toks[j][0] == pair:
+            depth -= 1
+            if depth == 0:
+                return j
+    return -1
+
+
 def split_top(toks, seps):
     """toks cut at separators outside any bracket."""
     parts, cur, depth = [], [], 0
@@ -161,16 +175,8 @@ class Checker:
         return False
 
     def receiver_is_accessor(self, toks, close):
-        depth = 0
-        for j in range(close, -1, -1):
-            t = toks[j][0]
-            if t == ")":
-                depth += 1
-            elif t == "(":
-                depth -= 1
-                if depth == 0:
-                    return j > 0 and toks[j - 1][0] in STREAM_ACCESSORS
-        return False
+        j = opener(toks, close)
+        return j > 0 and toks[j - 1][0] in STREAM_ACCESSORS
 
     def draws(self, toks):
         """Whether evaluating toks draws."""
@@ -337,28 +343,12 @@ def definition_name(toks, brace):
         j -= 2  # trailing return type (one token)
     if j < 0 or toks[j][0] != ")":
         return None, []
-    depth, k = 0, j
-    while k >= 0:
-        if toks[k][0] == ")":
-            depth += 1
-        elif toks[k][0] == "(":
-            depth -= 1
-            if depth == 0:
-                break
-        k -= 1
+    k = opener(toks, j)
     if k <= 0:
         return None, []
     before = toks[k - 1][0]
     if before == "]":  # lambda: auto NAME = [...](...) {
-        depth, m = 0, k - 1
-        while m >= 0:
-            if toks[m][0] == "]":
-                depth += 1
-            elif toks[m][0] == "[":
-                depth -= 1
-                if depth == 0:
-                    break
-            m -= 1
+        m = opener(toks, k - 1)
         if m >= 2 and toks[m - 1][0] == "=" and re.match(r"[A-Za-z_]", toks[m - 2][0]):
             return toks[m - 2][0], toks[k + 1:j]
         return None, []

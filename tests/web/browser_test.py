@@ -362,7 +362,9 @@ def check_stereo_shot(ctx):
 
 
 # --- desktop and browser dumps ----------------------------------------------------------------
-# The demos compared, and the frame at which each is compared: past the countdown into play.
+# The demos compared, and the frame at which each is compared: past the countdown into play,
+# where random draws place things: the shooter's spawn points (flat), the runner's lanes (stereo),
+# the rhythm boxes' colours, the island butterflies' targets (three draws in one place once).
 DEMOS = [("1.1", 1200), ("7", 1200), ("3.1", 900), ("Wenmoor7", 900)]
 # Lines that carry the machine's timings.
 TIMING = re.compile(r"\b\d+(\.\d+)? ?(ms|s)\b")

@@ -179,7 +179,7 @@ def part_scenes(site, args, out):
                 f"max={sc.get('max_allocs_steady_frame')} [goal 0]")
         if has_render:
             rc = r.get(f"render:{s}", {})
-            line += (f"; drawn{' in stereo' if rc.get('stereo') == '1' else ''}: work p50 "
+            line += (f"; drawn: work p50 "
                      f"{rc.get('work_p50_ms')} ms p95 {rc.get('work_p95_ms')} ms [goal well inside "
                      f"16.6], with SwiftShader's raster {float(rc.get('us_per_frame', 0)) / 1000:.1f}"
                      f" ms a frame, allocs {rc.get('allocs_per_frame')}")

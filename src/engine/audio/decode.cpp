@@ -158,9 +158,15 @@ void clampRiffChunks(std::string& d) {
   auto put = [&](size_t i, uint32_t v) {
     for (int b = 0; b < 4; ++b) *at(i + size_t(b)) = uint8_t(v >> (8 * b));
   };
-  if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0) return;
-  if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
-  for (size_t i = 12; i + 8 <= d.size();) {
+  size_t first = 12;  // the chunks after "RIFF", its size and "WAVE"
+  if (d.size() >= 12 && d.compare(0, 4, "RIFF") == 0) {
+    if (u32At(4) > d.size() - 8) put(4, uint32_t(d.size() - 8));
+  } else if (d.size() >= 4 && d.compare(0, 4, "WAVE") == 0) {
+    first = 4;  // SDL reads a file without its RIFF header too
+  } else {
+    return;
+  }
+  for (size_t i = first; i + 8 <= d.size();) {
     const size_t room = d.size() - (i + 8);
     if (u32At(i + 4) > room) put(i + 4, uint32_t(room));
     const size_t size = u32At(i + 4);
@@ -228,11 +234,14 @@ bool commentCountFits(const unsigned char* d, size_t n) {
     size_t body = pos + 27 + segments;
     if (body > n) break;
     for (size_t i = 0; i < segments && !ended; ++i) {
-      const size_t len = d[pos + 27 + i];
-      packet.append(reinterpret_cast<const char*>(d + body), std::min(len, n - body));
-      ended = len < 255 || body + len >= n;  // a cut file ends the packet where it ends
-      body = std::min(body + len, n);
+      const size_t len = d[pos + 27 + i], have = std::min(len, n - body);
+      // Past the end of a cut file the decoder reads zeros for what the page declared.
+      packet.append(reinterpret_cast<const char*>(d + body), have);
+      packet.append(len - have, '\0');
+      ended = len < 255;
+      body += have;
     }
+    if (body >= n) break;
     pos = body;
   }
   const auto* p = reinterpret_cast<const unsigned char*>(packet.data());

@@ -583,7 +583,7 @@ class Registry {
  public:                              \
   using ReflectSelf = Class;          \
   using ReflectBase = Base;           \
-  static constexpr const char* kClassName = #Class;
+  [[maybe_unused]] static constexpr const char* kClassName = #Class;
 
 // Declares a plain struct usable as a field value (and in lists), inside the struct body:
 //

@@ -19,6 +19,13 @@ World::~World() {
   clear();
 }
 
+void World::reserveForPlay(size_t objects) {
+  const size_t room = std::max<size_t>(512, 2 * objects);
+  invokes_.reserve(room);
+  coroutines_.reserve(room);
+  starts_.reserve(room);
+}
+
 void World::clear() {
   if (walking_ > 0) {
     logError("World::clear refused while the frame's hooks run");

@@ -87,6 +87,10 @@ class World {
   /// Destroys every root not kept on load, at once (scene switch); resets the level clock.
   /// Refused (logged, false) while busy().
   bool unloadScene();
+  /// Room, made once a scene is built, for what its steady frames may queue: delayed calls,
+  /// running coroutines and first Starts, at least two each per object of the scene, so that
+  /// play never grows these lists (nothing is queued by making the room).
+  void reserveForPlay(size_t objects);
   /// True while the frame's hooks or a batch's Awake/OnEnable calls run: the tree is being
   /// walked and must not lose objects under the walker.
   bool busy() const { return walking_ > 0; }

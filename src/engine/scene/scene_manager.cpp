@@ -104,6 +104,7 @@ std::map<std::string, SceneManager::LoadWarmer>& warmers() {
   return w;
 }
 
+#ifndef __EMSCRIPTEN__  // the loading worker's; the browser build has no worker
 /// Does ahead, off the frame, what the components of the tree will do as they wake: the
 /// sounds they play are made or decoded and the warmers of other modules (meshes) run, each
 /// into a cache of the process that the component then finds filled.
@@ -143,6 +144,7 @@ void warmTree(App& app, const SceneNode& n, RefResolver& r) {
   }
   for (auto& ch : n.children) warmTree(app, *ch, r);
 }
+#endif
 
 }  // namespace
 
@@ -339,6 +341,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
   }
   fillFields(app_, made);
   w.endConstruct();
+  w.reserveForPlay(w.objectCount());
   switching_ = false;
   app_.log().info("scene loaded: " + name);
   return "";
@@ -384,11 +387,13 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__  // the loading worker's; the browser build has no worker
 void keptPathsUnder(Object* o, const std::string& path, std::set<std::string>& out) {
   if (o->destroying()) return;
   out.insert(path);
   for (Object* c : o->children()) keptPathsUnder(c, path + "/" + c->name(), out);
 }
+#endif
 
 }  // namespace
 

@@ -24,7 +24,17 @@ void KelmitSpawner::Awake() {
   Boxes.prewarm(world());
   Kelmites.clear();
   Kelmites.reserve(Boxes.size());
-  for (size_t i = 0; i < Boxes.size(); ++i) Kelmites.emplace_back(Boxes.at(i));
+  size_t longestMat = 0;
+  for (const std::string& m : KelmitMats) longestMat = std::max(longestMat, m.size());
+  for (size_t i = 0; i < Boxes.size(); ++i) {
+    Object* box = Boxes.at(i);
+    Kelmites.emplace_back(box);
+    // Each spawn names the box's material; room for the longest name now keeps a spawn from
+    // allocating where the library's short-string buffer is smaller (10 characters on wasm).
+    MeshRenderer* mesh = box ? box->get<MeshRenderer>() : nullptr;
+    if (box && !mesh) mesh = box->getInChildren<MeshRenderer>(true);
+    if (mesh) mesh->material.reserve(longestMat);
+  }
   if (Boxes.size() < Boxes.capacity())
     app().log().error("KelmitSpawner: template \"" + Kelmit + "\" cannot be made");
 }

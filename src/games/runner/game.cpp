@@ -14,9 +14,6 @@ void GSevenGameController::StartLevel(int level) {
   // that showing them later costs nothing; the spawner runs only during a run.
   if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
   setShown(MainMenu, false);
-  // The delayed-call queue grows on its first call: let that happen now, not in a run.
-  invoke("StopTutorial", kTutorialSeconds);
-  cancelInvoke("StopTutorial");
 }
 
 void GSevenGameController::StartGame() {
