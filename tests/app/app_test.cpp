@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/bench.h"
+#include "engine/services/services.h"
 #include "support/temp_dir.h"
 
 namespace gz {
@@ -58,6 +60,25 @@ TEST(App, DatesAndDayCounts) {
   o.today = Date{2030, 1, 2};
   App app(o);
   EXPECT_EQ(formatDate(app.clock().today()), "2030/01/02");
+}
+
+// A line logged in play (a creature's arrival, say) allocates nothing, before and after the log
+// drops its older half; the kept lines stay the newest, in order.
+TEST(App, TheDebugLogKeepsItsNewestLinesWithoutAllocating) {
+  Log log;
+  log.setQuiet(true);
+  const std::string line(40, '=');  // longer than any short-string buffer
+  uint64_t allocs = allocCount();
+  for (int i = 0; i < 20; ++i) log.info(line);
+  EXPECT_EQ(allocCount() - allocs, 0u);
+  for (size_t i = 0; i < Log::kKeep; ++i) log.info("line " + std::to_string(i));
+  allocs = allocCount();
+  for (int i = 0; i < 20; ++i) log.error(line);
+  EXPECT_EQ(allocCount() - allocs, 0u);
+  ASSERT_EQ(log.lines().size(), Log::kKeep / 2 + 40);
+  EXPECT_EQ(log.lines()[log.lines().size() - 21], "line 1999");
+  EXPECT_EQ(log.lines().back(), "error: " + line);
+  EXPECT_EQ(log.errorCount(), 20u);
 }
 
 }  // namespace

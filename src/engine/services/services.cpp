@@ -1,6 +1,8 @@
 #include "engine/services/services.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace gz {
@@ -39,22 +41,47 @@ static std::string jsonEscape(const std::string& s) {
 }
 
 namespace {
-void keepLine(std::vector<std::string>& lines, std::string line) {
-  if (lines.size() >= Log::kKeep) lines.erase(lines.begin(), lines.begin() + Log::kKeep / 2);
-  lines.push_back(std::move(line));
-}
+constexpr size_t kSpareLines = 64;  // lines a stretch of play may log before any line is dropped
+constexpr size_t kLineRoom = 96;    // characters each of them holds
 }  // namespace
 
-void Log::info(const std::string& line) {
-  if (!quiet_) std::fprintf(stderr, "%s\n", line.c_str());
-  keepLine(lines_, line);
+// Room for every kept line up front, and strings with room for the first lines of play.
+Log::Log() {
+  lines_.reserve(kKeep);
+  spare_.reserve(kKeep);
+  spare_.resize(kSpareLines);
+  for (std::string& s : spare_) s.reserve(kLineRoom);
+}
+
+void Log::keep(std::string_view prefix, std::string_view line) {
+  if (lines_.size() >= kKeep) {
+    // The older half goes; its strings keep their room for the lines to come.
+    const auto half = lines_.begin() + kKeep / 2;
+    std::move(lines_.begin(), half, std::back_inserter(spare_));
+    lines_.erase(lines_.begin(), half);
+  }
+  std::string s;
+  if (!spare_.empty()) {
+    s = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    s.reserve(kLineRoom);  // every kept string has the room, so a dropped one serves any line
+  }
+  s.assign(prefix);
+  s.append(line);
+  lines_.push_back(std::move(s));
+}
+
+void Log::info(std::string_view line) {
+  if (!quiet_) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+  keep({}, line);
 }
 
 // Quiet hides progress, never a problem.
-void Log::error(const std::string& line) {
+void Log::error(std::string_view line) {
   ++errors_;
-  std::fprintf(stderr, "error: %s\n", line.c_str());
-  keepLine(lines_, "error: " + line);
+  std::fprintf(stderr, "error: %.*s\n", int(line.size()), line.data());
+  keep("error: ", line);
 }
 
 long daysFromCivil(const Date& d) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gz {
@@ -14,10 +15,10 @@ namespace gz {
 /// both to the run's log.
 class Log {
  public:
-  // Room for every kept line up front: a line logged in play allocates nothing.
-  Log() { lines_.reserve(kKeep); }
-  void info(const std::string& line);
-  void error(const std::string& line);
+  Log();
+  /// A line taken as a view, so a literal makes no string of its own.
+  void info(std::string_view line);
+  void error(std::string_view line);
   const std::vector<std::string>& lines() const { return lines_; }
   /// Error lines logged so far (kept lines are capped; this count is not).
   uint64_t errorCount() const { return errors_; }
@@ -26,7 +27,12 @@ class Log {
   static constexpr size_t kKeep = 2000;
 
  private:
+  void keep(std::string_view prefix, std::string_view line);
+
   std::vector<std::string> lines_;
+  // Strings kept for their room: some made up front, then those of dropped lines. A line in play
+  // is copied into one of them, so it allocates nothing unless it outgrows the room.
+  std::vector<std::string> spare_;
   uint64_t errors_ = 0;
   bool quiet_ = false;
 };
