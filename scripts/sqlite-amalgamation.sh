@@ -40,15 +40,9 @@ for d in "$cache"/sqlite3-3.* "$HOME"/.cache/gazehub-web/src/sqlite3-3.*; do
 done
 
 if [ -z "$tree" ]; then
-  src=/etc/apt/sources.list.d/debian-src.sources
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    say "adding $src"
-    uris=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-    key=$(awk '/^Signed-By:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
-      "${uris:-http://deb.debian.org/debian}" "${key:-/usr/share/keyrings/debian-archive-keyring.gpg}" |
-      as_root tee "$src" >/dev/null
-  fi
+  # shellcheck source=debian-src.sh
+  . "$(dirname "$0")/debian-src.sh"
+  debian_src_entry && say "added a deb-src entry"
   say "fetching Debian's sqlite3 source into $cache"
   retry as_root apt-get update -qq >&2
   (cd "$cache" && retry apt-get source --download-only sqlite3 >&2)

@@ -55,18 +55,15 @@ recipe=3
 emver=$(emcc --version 2>/dev/null | head -1 | sed 's/[^0-9.]//g')
 src="$cache/src"
 prefix="$cache/libs-emcc$emver-r$recipe"
-libs=(recastnavigation bullet libsdl2 sqlite3)
+libs=(recastnavigation bullet libsdl2)
 
 if [ ! -f "$prefix/.done" ]; then
   start=$(date +%s)
   mkdir -p "$src"
-  if ! apt-cache showsrc libsdl2 >/dev/null 2>&1 || [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then
-    # A deb-src entry mirroring the binary one.
-    uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources | head -1)
-    key=$(sed -n 's/^Signed-By: *//p' /etc/apt/sources.list.d/debian.sources | head -1)
-    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' \
-      "${uri:-http://deb.debian.org/debian}" "${key:-/usr/share/keyrings/debian-archive-keyring.gpg}" |
-      $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  as_root() { $sudo "$@"; }
+  # shellcheck source=debian-src.sh
+  . "$root/scripts/debian-src.sh"
+  if debian_src_entry || [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then
     apt_retry apt-get update -q
   fi
   (
@@ -81,14 +78,11 @@ if [ ! -f "$prefix/.done" ]; then
     done
   )
   dir_of() { find "$src" -maxdepth 1 -type d -name "$1-*" | sort | tail -1; }
-  sdl=$(dir_of libsdl2) bullet=$(dir_of bullet) recast=$(dir_of recastnavigation) sqlite=$(dir_of sqlite3)
+  sdl=$(dir_of libsdl2) bullet=$(dir_of bullet) recast=$(dir_of recastnavigation)
+  # SQLite's amalgamation, generated on the host (tclsh) by the fuzz build's script, in this
+  # cache; compiled by emcc below.
+  sqlite=$(GAZEHUB_SRC_CACHE="$src" "$root/scripts/sqlite-amalgamation.sh")
   for d in "$sdl" "$bullet" "$recast" "$sqlite"; do [ -n "$d" ] || { echo "web: a library source is missing in $src" >&2; exit 1; }; done
-
-  # SQLite's amalgamation is generated on the host (tclsh), then compiled by emcc below.
-  if [ ! -f "$sqlite/bld/sqlite3.c" ]; then
-    mkdir -p "$sqlite/bld"
-    (cd "$sqlite/bld" && ../configure --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null)
-  fi
 
   # All the libraries from one generated CMake project: one configure, one parallel build.
   # SDL2 is compiled from its sources with its own Emscripten configuration header, without its
@@ -130,7 +124,7 @@ target_include_directories(recast PRIVATE $recast/Recast/Include $recast/Detour/
   $recast/DetourCrowd/Include)
 target_compile_options(recast PRIVATE -w)
 
-add_library(sqlite3 STATIC $sqlite/bld/sqlite3.c)
+add_library(sqlite3 STATIC $sqlite/sqlite3.c)
 target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION=1
   SQLITE_DEFAULT_MEMSTATUS=0)
 target_compile_options(sqlite3 PRIVATE -w)
@@ -148,7 +142,7 @@ EOF
     "$prefix/include/recastnavigation/"
   (cd "$bullet/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
   cp -r "$sdl/include" "$prefix/include/SDL2"
-  cp "$sqlite/bld/sqlite3.h" "$sqlite/bld/sqlite3ext.h" "$prefix/include/"
+  cp "$sqlite/sqlite3.h" "$prefix/include/"
 
   emcmake cmake -S "$lb/proj" -B "$lb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
