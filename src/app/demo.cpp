@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/app.h"
+#include "engine/core/file.h"
 
 namespace gz {
 
@@ -29,11 +30,9 @@ std::vector<std::string> demoScenes(const std::string& assetDir) {
 }
 
 bool loadDemo(const std::string& path, std::vector<InputAction>& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return error = "cannot read the demo " + path, false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  if (!parseInputScript(ss.str(), out, error)) return error = path + ": " + error, false;
+  std::string text;
+  if (!readFile(path, text)) return error = "cannot read the demo " + path, false;
+  if (!parseInputScript(text, out, error)) return error = path + ": " + error, false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/boot.h"
 #include "app/input_script.h"
+#include "engine/core/file.h"
 #include "engine/render/screenshot.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
@@ -14,15 +15,6 @@
 namespace gz {
 
 namespace {
-
-bool readText(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 bool writeDump(App& app, const std::string& path, std::ostream& err) {
   std::ofstream f(path);
@@ -63,7 +55,7 @@ int runHeadless(const RunOptions& o, std::ostream& out, std::ostream& err) {
   std::vector<InputAction> actions;
   if (!o.inputPath.empty()) {
     std::string text, e;
-    if (!readText(o.inputPath, text)) {
+    if (!readFile(o.inputPath, text)) {
       err << "gazehub run: cannot read the input file " << o.inputPath << "\n";
       return 2;
     }

@@ -22,6 +22,7 @@
 #include "app/input_script.h"
 #include "app/window.h"
 #include "engine/app.h"
+#include "engine/core/file.h"
 #include "engine/math/math.h"
 #include "engine/scene/dump.h"
 #include "engine/scene/scene_manager.h"
@@ -361,13 +362,11 @@ int main() {
   }
   auto page = std::make_unique<Page>();
   if (!queryValue(query, "input").empty()) {
-    std::ifstream f(kInputFile, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    std::string e;
-    if (!f || !parseInputScript(ss.str(), page->actions, e)) {
+    std::string text, e;
+    const bool fetched = readFile(kInputFile, text);
+    if (!fetched || !parseInputScript(text, page->actions, e)) {
       std::fprintf(stderr, "gazehub: %s: %s\n", queryValue(query, "input").c_str(),
-                   f ? e.c_str() : "cannot be fetched");
+                   fetched ? e.c_str() : "cannot be fetched");
       gz_page_stopped(2);
       return 2;
     }

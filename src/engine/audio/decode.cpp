@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio.h"
+#include "engine/core/file.h"
 
 namespace gz {
 namespace {
@@ -138,12 +139,7 @@ void toMono(const float* in, size_t frames, int channels, int rate, AudioClip& o
 }
 
 bool readWhole(const std::string& path, std::string& data) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  data = ss.str();
-  return data.size() <= size_t(INT_MAX);
+  return readFile(path, data) && data.size() <= size_t(INT_MAX);  // the decoders take int sizes
 }
 
 /// Cuts every RIFF chunk size down to the bytes the file holds: SDL allocates what a chunk

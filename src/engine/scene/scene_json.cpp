@@ -11,15 +11,6 @@ namespace gz {
 
 using nlohmann::json;
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 namespace {
 
 void placeAt(const std::string& text, size_t pos, DataError& err) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/core/file.h"
 #include "engine/core/reflect.h"
 #include "engine/math/math.h"
 #include "engine/scene/data_error.h"
@@ -46,7 +47,6 @@ struct SceneNode {
 
 // ---- JSON text and plain values (scene_json.cpp) ----
 
-bool readFile(const std::string& path, std::string& out);
 /// Parses text, refusing nesting deeper than maxDepth before building anything, so neither the
 /// parser nor later copies recurse without bound. On failure fills err (file, line, column, what)
 /// and returns a discarded value; never throws.
