@@ -216,22 +216,28 @@ struct Sample {
   bool loading;  // a background load held a prepared scene
 };
 
-// Folds the samples of a run of `frames` into the report's peaks: the warm-up (the first
-// minute, at most half the run), the rest of the first half, and the second half, which is
-// judged. judgedSeconds counts the game time the judged samples cover.
-void judge(SoakReport& r, const std::vector<Sample>& samples, long frames) {
-  const long warmFrames = std::min(long(kWarmSeconds * 60), frames / 2);
-  const long mid = frames / 2;
-  long judgedFrames = 0, last = -1;
-  for (const Sample& s : samples) {
-    const int stretch = s.frame < warmFrames ? 0 : s.frame < mid ? 1 : 2;
-    r.rssKb.add(stretch, s.rssKb);
-    if (!s.loading) r.places[s.place].live.add(stretch, s.live);
-    if (stretch == 2) judgedFrames += s.frame - std::max(last, mid - 1);
-    last = s.frame;
+// Folds each second's sample of a run of `frames` into the report's peaks as it is taken: the
+// warm-up (the first minute, at most half the run), the rest of the first half, and the second
+// half, which is judged. judgedSeconds counts the game time the judged samples cover. Samples
+// are not kept: a list of them would grow by its 40 bytes a second and read as the app's growth.
+class Judge {
+ public:
+  Judge(SoakReport& r, long frames)
+      : r_(r), warmFrames_(std::min(long(kWarmSeconds * 60), frames / 2)), mid_(frames / 2) {}
+  void add(const Sample& s) {
+    const int stretch = s.frame < warmFrames_ ? 0 : s.frame < mid_ ? 1 : 2;
+    r_.rssKb.add(stretch, s.rssKb);
+    if (!s.loading) r_.places[s.place].live.add(stretch, s.live);
+    if (stretch == 2) judgedFrames_ += s.frame - std::max(last_, mid_ - 1);
+    last_ = s.frame;
+    r_.judgedSeconds = double(judgedFrames_) / 60.0;
   }
-  r.judgedSeconds = double(judgedFrames) / 60.0;
-}
+
+ private:
+  SoakReport& r_;
+  const long warmFrames_, mid_;
+  long judgedFrames_ = 0, last_ = -1;
+};
 
 uint64_t sceneSeed(uint64_t seed, const std::string& scene) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -277,8 +283,7 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
     uint64_t allocs = 0, steadyAllocs = 0;
     long steady = 0;
     double loadedAt = app->time().time, awaySince = -1;
-    std::vector<Sample> samples;
-    samples.reserve(size_t(frames / 60 + 2));
+    Judge judge(r, frames);
     const std::string assetDir = app->assetDir();
     // Same as the scene benchmark: stacks of allocations in steady frames, for a maintainer.
     const bool trace = std::getenv("GAZEHUB_TRACE_ALLOCS") != nullptr;
@@ -342,12 +347,11 @@ SoakReport soakScene(const std::string& scene, const SoakOptions& o) {
         const long rss = rssKb();
         r.peakRssKb = std::max(r.peakRssKb, rss);
         // The debug log keeps its last lines (a bounded list, a heap string each): not counted.
-        samples.push_back(Sample{i, place(r.places, app->scenes().activeSceneName()), rss,
-                                 liveAllocCount() - int64_t(app->log().lines().size()),
-                                 app->scenes().loadingInBackground()});
+        judge.add(Sample{i, place(r.places, app->scenes().activeSceneName()), rss,
+                         liveAllocCount() - int64_t(app->log().lines().size()),
+                         app->scenes().loadingInBackground()});
       }
     }
-    judge(r, samples, frames);
     r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
     r.allocsPerFrame = r.frames ? double(allocs) / double(r.frames) : 0;
     r.steadyAllocsPerFrame = steady ? double(steadyAllocs) / double(steady) : 0;
