@@ -6,7 +6,8 @@ namespace gz {
 
 namespace {
 const std::string kNone;
-}
+const GameSettings kNoTable;
+}  // namespace
 
 AllMasterShared& AllMaster::shared(App& app) {
   return app.shared<AllMasterShared>();
@@ -33,16 +34,22 @@ void AllMaster::Awake() {
   Language = app().prefs().getInt(LANGUAGE);
   std::string error;
   const std::string path = app().assetDir() + "/text/" + GS + ".txt";
-  if (GS.empty() || GS.find('/') != std::string::npos || !table_.load(path, error))
+  if (GS.empty() || GS.find('/') != std::string::npos ||
+      !(table_ = GameSettings::shared(path, error)))
     app().log().error(
         "AllMaster: " + (error.empty() ? "bad text table name \"" + GS + "\"" : error) +
         "; labels stay as the scene has them");
   s.master = this;
 }
 
+const GameSettings& AllMaster::table() const {
+  return table_ ? *table_ : kNoTable;
+}
+
 const data* AllMaster::entry(int text_number) const {
-  if (text_number < 0 || size_t(text_number) >= table_.Text.size()) return nullptr;
-  return table_.Text[size_t(text_number)].get(Language);
+  const std::vector<Languages>& text = table().Text;
+  if (text_number < 0 || size_t(text_number) >= text.size()) return nullptr;
+  return text[size_t(text_number)].get(Language);
 }
 
 const std::string& AllMaster::GetText(int text_number) const {

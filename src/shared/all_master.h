@@ -43,7 +43,7 @@ class AllMaster : public Component {
   /// Sets and stores the language at once. An index outside 0..6 is refused and logged.
   void SetLanguage(int language);
 
-  const GameSettings& table() const { return table_; }
+  const GameSettings& table() const;
 
   /// Class-wide state of this process.
   static AllMasterShared& shared(App& app);
@@ -54,7 +54,7 @@ class AllMaster : public Component {
 
  private:
   const data* entry(int text_number) const;
-  GameSettings table_;
+  std::shared_ptr<const GameSettings> table_;  // the process's copy of the file (shared())
 };
 
 /// True when the running scene is the flat variant (AllMaster SDK 1).

@@ -1,7 +1,11 @@
 #include "shared/text_table.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <istream>
+#include <map>
+#include <mutex>
 
 namespace gz {
 
@@ -105,6 +109,32 @@ bool GameSettings::load(const std::string& path, std::string& error) {
     return false;
   }
   return parse(in, path, error);
+}
+
+std::shared_ptr<const GameSettings> GameSettings::shared(const std::string& path,
+                                                         std::string& error) {
+  struct Kept {
+    int64_t size = -1, changedNs = -1;
+    std::shared_ptr<const GameSettings> table;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Kept> kept;  // one entry per path: a changed file replaces it
+  struct stat st {};
+  const bool known = stat(path.c_str(), &st) == 0;
+  const int64_t size = known ? int64_t(st.st_size) : -1;
+  const int64_t changedNs =
+      known ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = kept.find(path);
+      known && it != kept.end() && it->second.size == size && it->second.changedNs == changedNs)
+    return it->second.table;
+  auto table = std::make_shared<GameSettings>();
+  if (!table->load(path, error)) {
+    kept.erase(path);
+    return nullptr;
+  }
+  if (known) kept[path] = Kept{size, changedNs, table};
+  return table;
 }
 
 bool GameSettings::parse(std::istream& in, const std::string& name, std::string& error) {

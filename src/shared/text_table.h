@@ -18,6 +18,7 @@
 
 #include <array>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct GameSettings {
   bool load(const std::string& path, std::string& error);
   /// Same from a stream; name is used in messages.
   bool parse(std::istream& in, const std::string& name, std::string& error);
+  /// The table at path, read once per process and shared by every app of it (a test's, the
+  /// soak's, a fuzzer's) while the file keeps its size and change time; null with the error of
+  /// load() when it cannot be read. Thread-safe.
+  static std::shared_ptr<const GameSettings> shared(const std::string& path, std::string& error);
 };
 
 }  // namespace gz
