@@ -23,42 +23,9 @@ void placeAt(const std::string& text, size_t pos, DataError& err) {
   err.column = int(pos - lineStart) + 1;
 }
 
-/// Only records the first error of a parse: its place and message.
-class ErrorSax : public nlohmann::json_sax<json> {
- public:
-  size_t position = 0;
-  std::string message;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t pos, const std::string&, const json::exception& ex) override {
-    position = pos;
-    message = ex.what();
-    // Drop the library's tag and its own place: the caller states the place once.
-    if (size_t tag = message.find("] ");
-        message.rfind("[json.exception", 0) == 0 && tag != message.npos)
-      message.erase(0, tag + 2);
-    if (message.rfind("parse error", 0) == 0)
-      if (size_t colon = message.find(": "); colon != message.npos) message.erase(0, colon + 2);
-    return false;
-  }
-};
-
-}  // namespace
-
-json parseJson(const std::string& text, const std::string& file, int maxDepth, DataError& err) {
-  err = DataError{};
-  err.file = file;
-  // Depth first, on the raw text: deep nesting must fail before anything recursive sees it.
+/// Where the text opens its array or object number maxDepth + 1 (strings skipped); npos when it
+/// never does.
+size_t scanJsonDepth(const std::string& text, int maxDepth) {
   int depth = 0;
   bool inString = false, escaped = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -73,26 +40,55 @@ json parseJson(const std::string& text, const std::string& file, int maxDepth, D
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) {
-        placeAt(text, i, err);
-        err.what = "nested more than " + std::to_string(maxDepth) + " levels deep";
-        return json(json::value_t::discarded);
-      }
+      if (++depth > maxDepth) return i;
     } else if (c == ']' || c == '}') {
       --depth;
     }
   }
-  json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!j.is_discarded()) {
+  return text.npos;
+}
+
+/// Builds the document as the library's own parser does and records the first error's place
+/// and message, so a bad file is read once, not a second time to learn where it broke.
+class DomSax : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  explicit DomSax(json& root) : json_sax_dom_parser(root, /*allow_exceptions_=*/false) {}
+  size_t position = 0;
+  std::string message;
+  template <class Exception>
+  bool parse_error(std::size_t pos, const std::string& token, const Exception& ex) {
+    position = pos;
+    message = ex.what();
+    // Drop the library's tag and its own place: the caller states the place once.
+    if (size_t tag = message.find("] ");
+        message.rfind("[json.exception", 0) == 0 && tag != message.npos)
+      message.erase(0, tag + 2);
+    if (message.rfind("parse error", 0) == 0)
+      if (size_t colon = message.find(": "); colon != message.npos) message.erase(0, colon + 2);
+    return json_sax_dom_parser::parse_error(pos, token, ex);
+  }
+};
+
+}  // namespace
+
+json parseJson(const std::string& text, const std::string& file, int maxDepth, DataError& err) {
+  err = DataError{};
+  err.file = file;
+  // Depth first, on the raw text: deep nesting must fail before anything recursive sees it.
+  if (const size_t at = scanJsonDepth(text, maxDepth); at != text.npos) {
+    placeAt(text, at, err);
+    err.what = "nested more than " + std::to_string(maxDepth) + " levels deep";
+    return json(json::value_t::discarded);
+  }
+  json j;
+  DomSax sax(j);
+  if (json::sax_parse(text, &sax) && !sax.is_errored()) {
     err.file.clear();
     return j;
   }
-  // Parse again only to learn where and why (a syntax error, a number too big for a double).
-  ErrorSax sax;
-  json::sax_parse(text, &sax);
   placeAt(text, sax.position > 0 ? sax.position - 1 : 0, err);
   err.what = "not valid JSON: " + (sax.message.empty() ? std::string("parse error") : sax.message);
-  return j;
+  return json(json::value_t::discarded);
 }
 
 std::string readInt(const json& v, int& out) {
