@@ -287,11 +287,11 @@ struct Prefs::Impl {
     }
 
     // An existing prefs table with other columns or no unique key fails to prepare these.
-    // Checked before anything below writes to the file.
+    // Checked before anything below writes to the file; kept for the writes when they prepare.
     if (prefsTables > 0) {
-      for (const char* sql : {kSelectAll, kUpsert}) {
-        rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-        sqlite3_finalize(s);
+      for (const auto& [sql, out] :
+           {std::pair{kSelectAll, &selectAll}, std::pair{kUpsert, &upsert}}) {
+        rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
         if (rc == SQLITE_ERROR) {
           reason = "its prefs table has another layout (" + lastError() + ")";
           return OpenResult::Damaged;
@@ -312,6 +312,7 @@ struct Prefs::Impl {
     const std::pair<const char*, sqlite3_stmt**> stmts[] = {
         {kSelectOne, &selectOne}, {kSelectAll, &selectAll}, {kUpsert, &upsert}};
     for (const auto& [sql, out] : stmts) {
+      if (*out) continue;  // prepared by the check
       rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
       if (rc != SQLITE_OK) return classify(rc, reason);
     }
