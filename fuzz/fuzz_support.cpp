@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/boot.h"
+#include "engine/scene/scene_manager.h"
 
 namespace gz::fuzz {
 
@@ -53,6 +54,30 @@ std::unique_ptr<App> makeFuzzApp() {
   o.quietLog = true;
   o.seed = 1;
   return makeApp(o);
+}
+
+App& fuzzApp() {
+  static App* app = makeFuzzApp().release();  // never freed: exit needs no teardown
+  return *app;
+}
+
+void resetFuzzApp(App& app) {
+  app.scenes().cancelLoads();
+  app.world().clear();
+  if (app.world().objectCount() != 0) abort();
+  app.clearShared();
+  // A fresh in-memory store costs more than most inputs; most inputs write nothing to it.
+  if (!app.prefs().all().empty()) {
+    app.prefs().close();
+    app.prefs().open(app.options().prefsPath, &app.log());
+  }
+  app.random().seed(*app.options().seed);
+  app.time() = Time{};
+  app.input() = Input{};
+  app.screen() = Screen{};
+  app.application() = Application{};
+  app.analytics().clearEvents();
+  app.push().clearSubscribers();
 }
 
 }  // namespace gz::fuzz

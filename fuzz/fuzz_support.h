@@ -23,4 +23,16 @@ const std::string& fuzzAssetDir();
 /// A headless App on fuzzAssetDir() with an in-memory store and no files of its own.
 std::unique_ptr<App> makeFuzzApp();
 
+/// The App of this process for targets that load what the input describes: made once, since
+/// making one (the class registry, the engine's modules, the store) is the same for every input
+/// and would be most of a small input's work. Call resetFuzzApp() after each input.
+App& fuzzApp();
+
+/// Puts the app back as a new one starts, keeping only what no input can change (the registry,
+/// the modules, the parsed shipped templates, the caches of the process): every object goes
+/// (kept ones too) with the class-wide state, pending loads, the store's values, the clocks,
+/// input, events and the random source. Aborts when an object outlives it, so no input can
+/// leave state for the next.
+void resetFuzzApp(App& app);
+
 }  // namespace gz::fuzz

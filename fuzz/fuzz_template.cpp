@@ -14,11 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)sceneWritten;
   fuzz::writeBytes(assets + "/templates/Fuzzed.json", data, size);
-  auto app = fuzz::makeFuzzApp();
-  if (app->scenes().loadNow("UsesFuzzed").empty()) {
-    app->scenes().instantiate("Fuzzed");
-    app->frame(1.0f / 60);
-    app->frame(1.0f / 60);
+  App& app = fuzz::fuzzApp();
+  if (app.scenes().loadNow("UsesFuzzed").empty()) {
+    app.scenes().instantiate("Fuzzed");
+    app.frame(1.0f / 60);
+    app.frame(1.0f / 60);
   }
+  // The shipped templates stay parsed; this one is the next input's.
+  app.scenes().forgetTemplate("Fuzzed");
+  fuzz::resetFuzzApp(app);
   return 0;
 }

@@ -73,6 +73,12 @@ class App {
                .first;
     return *static_cast<T*>(it->second.get());
   }
+  /// Drops every class-wide state, as a new App would start; only with the world empty (a
+  /// harness that reuses one App for many inputs, after World::clear).
+  void clearShared() {
+    GZ_ASSERT(world_.objectCount() == 0, "clearShared with objects that may hold its state");
+    shared_.clear();
+  }
   /// A module's per-app backend (physics world, renderer); null until installed.
   template <class T>
   T* module() const {

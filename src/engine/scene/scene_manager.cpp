@@ -499,6 +499,16 @@ void SceneManager::endOfFrame() {
   }
 }
 
+void SceneManager::cancelLoads() {
+  pending_.clear();
+  pendingPrepared_.reset();
+  for (Loading& l : loading_) {
+    l.op->cancelled = true;
+    if (l.job) retired_.push_back(std::move(l.job));  // let finish and joined later
+  }
+  loading_.clear();
+}
+
 void SceneManager::refuseInstance(bool& logged, const std::string& why) {
   if (logged) return;
   logged = true;

@@ -94,6 +94,12 @@ class SceneManager {
   /// The end-of-frame point: performs a requested switch and advances async loads.
   void endOfFrame();
 
+  /// Drops every load asked for and not made yet (pending switches and asynchronous loads).
+  void cancelLoads();
+  /// Forgets the parsed template name, so its file is read again when next used (parsed
+  /// templates are otherwise kept for the app's life).
+  void forgetTemplate(const std::string& name) { parse_.templates.erase(name); }
+
   /// Parses and checks a scene file without touching the world; returns the error or "".
   std::string validate(const std::string& name);
 

@@ -112,6 +112,8 @@ class Analytics {
     std::string name, param, value;
   };
   const std::vector<Event>& events() const { return events_; }
+  /// Forgets the events kept in memory (the file keeps what it was given).
+  void clearEvents() { events_.clear(); }
 
  private:
   std::FILE* file_ = nullptr;
