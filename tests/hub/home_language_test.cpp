@@ -1,4 +1,8 @@
 // Localisation: the text table, the master's look-ups, the labels, the hub's language dialog.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "hub/hub_fixture.h"
@@ -200,6 +204,34 @@ TEST(HubTextTableEntries, FontsEscapesAndOverrides) {
   EXPECT_EQ(gs.Text[0].English.fontAsset, "Aen");
   EXPECT_EQ(gs.Text[0].Japanese.font, "Fja");
   EXPECT_EQ(gs.Text[0].get(7), nullptr);
+}
+
+// Every app of a process shares one read of the table, so an edit must still reach the next
+// app: the copy is kept only while the file keeps its size and change time.
+TEST(HubTextTableShared, OneReadPerFileUntilTheFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("gz-texts-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "t.txt").string();
+  auto write = [&](const std::string& text) { std::ofstream(path, std::ios::trunc) << text; };
+  std::string error;
+  write(fonts() + entry(0) + entry(1));
+  const auto first = GameSettings::shared(path, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(GameSettings::shared(path, error), first) << "read again though unchanged";
+
+  write(fonts() + entry(0) + entry(2));  // the same size, a later change time
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+  const auto edited = GameSettings::shared(path, error);
+  ASSERT_TRUE(edited) << error;
+  EXPECT_EQ(edited->Text.size(), 3u);
+  EXPECT_EQ(first->Text.size(), 2u) << "an app holding the old copy keeps it";
+
+  write(fonts() + "@0 x\nen: \xff\n");
+  EXPECT_EQ(GameSettings::shared(path, error), nullptr);
+  EXPECT_NE(error.find("t.txt:9: not valid UTF-8"), std::string::npos) << error;
+  fs::remove_all(dir);
+  EXPECT_EQ(GameSettings::shared(path, error), nullptr) << "a removed file is not served";
 }
 
 TEST_F(HomeLanguage, AMissingTextTableKeepsTheScenesTextsAndSaysSo) {
