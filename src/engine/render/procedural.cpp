@@ -494,17 +494,22 @@ long long heightmapStamp(const ProceduralParams& p, const std::string& assetDir)
 }
 
 /// Meshes built in this process, shared by every app: a scene loaded again (a relaunch, a load
-/// whose worker built them ahead) builds nothing. The last kBuilt are kept; an app holds its own.
+/// whose worker built them ahead) builds nothing. The kBuilt used last are kept (the shipped
+/// scenes and templates have about 860 different ones); an app holds its own.
 std::shared_ptr<const ProceduralMesh::Built> sharedBuilt(const ProceduralParams& p,
                                                          const std::string& assetDir) {
   static std::mutex m;
   static std::vector<std::shared_ptr<const ProceduralMesh::Built>> built;
-  constexpr size_t kBuilt = 256;
+  constexpr size_t kBuilt = 1024;
   const long long stamp = heightmapStamp(p, assetDir);
   {
     std::lock_guard<std::mutex> lock(m);
-    for (const auto& b : built)
-      if (b->params == p && b->assetDir == assetDir && b->stamp == stamp) return b;
+    for (auto it = built.begin(); it != built.end(); ++it)
+      if ((*it)->params == p && (*it)->assetDir == assetDir && (*it)->stamp == stamp) {
+        // Used last goes last, so a tour of every scene does not push out what it comes back to.
+        std::rotate(it, it + 1, built.end());
+        return built.back();
+      }
   }
   // Built outside the lock: a worker's terrain does not hold up the main thread's torus.
   auto b = std::make_shared<ProceduralMesh::Built>();
