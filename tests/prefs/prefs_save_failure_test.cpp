@@ -199,5 +199,35 @@ TEST_F(PrefsSaveFailureTest, StoreWhereNothingCanBeWrittenKeepsItsSavedValues) {
   }
 }
 
+// Found by fuzzing: a store whose header says only a newer SQLite may write it (the write
+// version, byte 18, above 2) opens without an error and even begins its write transaction;
+// only the first row written fails. It must open read-only with its values, like any store that
+// cannot be written, and leave the file as it was.
+TEST_F(PrefsSaveFailureTest, StoreOnlyANewerSqliteMayWriteOpensReadOnly) {
+  {
+    Prefs p;
+    ASSERT_TRUE(p.open(path_));
+    p.setInt("G_2_GMS", 470);
+  }
+  std::string bytes = readFile(path_);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[18] = 58;
+  writeFile(path_, bytes);
+  Log log;
+  log.setQuiet(true);
+  {
+    Prefs p;
+    EXPECT_FALSE(p.open(path_, &log)) << "opened for writing";
+    EXPECT_TRUE(p.readOnly());
+    EXPECT_EQ(p.movedAside(), "") << "a readable store was moved aside";
+    EXPECT_EQ(p.getInt("G_2_GMS"), 470);
+    p.setInt("G_2_GMS", 495);
+    EXPECT_FALSE(p.flush()) << "a flush reported saved";
+  }
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_NE(log.lines()[0].find("for writing"), std::string::npos) << log.lines()[0];
+  EXPECT_TRUE(readFile(path_) == bytes) << "the file changed";
+}
+
 }  // namespace
 }  // namespace gz::test

@@ -249,6 +249,12 @@ struct Prefs::Impl {
   OpenResult probe(std::string& reason) {
     const OpenResult checked = check(reason);
     if (checked != OpenResult::Ok) return checked;
+    // A header that allows only reading (a newer file format's write version) is seen once the
+    // check has read the first page; until a row is written even BEGIN IMMEDIATE succeeds.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      reason = "its header allows this SQLite only to read it";
+      return OpenResult::Failed;
+    }
     return prepareForWrites(reason);
   }
 
