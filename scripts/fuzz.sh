@@ -7,7 +7,8 @@
 # is left in build-asan/findings/<target>/. Each target's result is one line:
 #   fuzz: <target> execs=<n> execs_per_s=<n> edges=<n> features=<n> corpus=<n> peak_rss_mb=<n>
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# GZ_FUZZ_JOBS=N runs N targets at once (one core each); GZ_FUZZ_NO_BUILD=1 skips the build.
+# GZ_FUZZ_JOBS=N runs N targets at once (one core each); GZ_FUZZ_NO_BUILD=1 skips the build;
+# GZ_FUZZ_MAX_LEN=N sets the longest input (default 65536: longer seeds are cut to it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -54,8 +55,8 @@ run() {  # run TARGET: fuzzes it, then checks its corpus for leaks; prints its r
   local log=build-asan/findings/$1.log
   mkdir -p "$corpus" "$findings"
   seed "$t" "$corpus"
-  local opts=(-timeout=25 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$findings/"
-    -print_final_stats=1)
+  local opts=(-timeout=25 -rss_limit_mb=2048 -max_len="${GZ_FUZZ_MAX_LEN:-65536}"
+    -artifact_prefix="$findings/" -print_final_stats=1)
   case "$t" in
     fuzz_scene | fuzz_template | fuzz_input_script | fuzz_gltf | fuzz_headset)
       opts+=(-dict=fuzz/json.dict) ;;
