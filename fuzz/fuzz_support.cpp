@@ -73,6 +73,7 @@ void resetFuzzApp(App& app) {
   }
   app.random().seed(*app.options().seed);
   app.time() = Time{};
+  app.world().frameTimer() = FrameTimer{};  // a scene may change the fixed step
   app.input() = Input{};
   app.screen() = Screen{};
   app.application() = Application{};
