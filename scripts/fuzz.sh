@@ -84,16 +84,20 @@ run() {  # run TARGET: fuzzes it, then checks its corpus for leaks; prints its r
 }
 
 echo "fuzz: ${#targets[@]} target(s), ${seconds}s each, $jobs at a time"
-pids=()
-failed=0
+# Parallel runs name their target here when they fail: `jobs -rp` forgets finished jobs, so
+# waiting on their ids afterwards says "not a child" instead of their status.
+failures=$(mktemp)
+trap 'rm -f "$failures"' EXIT
 for t in "${targets[@]}"; do
   if [ "$jobs" -le 1 ]; then
     run "$t" || exit $?
     continue
   fi
-  run "$t" &
-  pids+=($!)
+  { run "$t" || echo "$t" >>"$failures"; } &
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
 done
-for p in "${pids[@]}"; do wait "$p" || failed=1; done
-exit "$failed"
+wait
+if [ -s "$failures" ]; then
+  echo "fuzz: failed:" $(cat "$failures") >&2
+  exit 1
+fi
