@@ -39,8 +39,6 @@ void WenmoorEnemy::stand() {
 }
 
 void WenmoorEnemy::Start() {
-  // The mesh is built now, while the scene loads, not on the first walk in play.
-  if (Agent) NavMeshWorld::of(app()).ensureBuilt();
   stand();
 }
 
