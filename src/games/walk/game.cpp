@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/countdown.h"
 #include "games/walk/park.h"
 #include "games/walk/player.h"
 #include "shared/readouts.h"
@@ -19,12 +20,12 @@ void GFiveGameController::Update() {
 }
 
 void GFiveGameController::countdown(float dt) {
-  StartTimer -= dt;
-  const float t = StartTimer;
-  if (t > -0.3f) {
-    const char* digit = countdownDigit(t);
-    if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0) setShown(BlackCover, true);
+  // The cover comes down with the "0"; the count is over 0.3 s later.
+  static constexpr Countdown kCount{0, -0.3f};
+  const Countdown::Phase phase = kCount.step(StartTimer, dt);
+  if (phase != Countdown::Phase::Over) {
+    if (Text* v = StartTimerLeft.get()) v->text = Countdown::digit(StartTimer);
+    if (phase == Countdown::Phase::Covered) setShown(BlackCover, true);
     return;
   }
   ShowStartTimer = false;
