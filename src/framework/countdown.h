@@ -3,6 +3,8 @@
 // controller's own thresholds, given as data.
 #pragma once
 
+#include "engine/core/object.h"
+
 namespace gz {
 
 struct Countdown {
@@ -24,6 +26,16 @@ struct Countdown {
     timeLeft -= dt;
     if (timeLeft <= end) return Phase::Over;
     return timeLeft <= cover ? Phase::Covered : Phase::Counting;
+  }
+  /// A step that shows itself: the digit goes into view's text (a text or text mesh reference)
+  /// and the cover shows in its band. True once the count is over (the view keeps its digit).
+  template <class View>
+  bool show(float& timeLeft, float dt, const View& view, const Ref<Object>& coverObject) const {
+    const Phase phase = step(timeLeft, dt);
+    if (phase == Phase::Over) return true;
+    if (auto* v = view.get()) v->text = digit(timeLeft);
+    if (phase == Phase::Covered) setShown(coverObject, true);
+    return false;
   }
 };
 

@@ -36,12 +36,7 @@ void GOneGameController::Update() {
 void GOneGameController::countdown(float dt) {
   // The cover comes down with the "0"; the count is over 0.3 s later.
   static constexpr Countdown kCount{0, -0.3f};
-  const Countdown::Phase phase = kCount.step(StartTimer, dt);
-  if (phase != Countdown::Phase::Over) {
-    if (Text* v = StartTimerLeft.get()) v->text = Countdown::digit(StartTimer);
-    if (phase == Countdown::Phase::Covered) setShown(BlackCover, true);
-    return;
-  }
+  if (!kCount.show(StartTimer, dt, StartTimerLeft, BlackCover)) return;
   ShowStartTimer = false;
   setShown(Pointer, true);
   setShown(Menu, true);

@@ -46,12 +46,7 @@ void GSixGameController::Update() {
 void GSixGameController::countdown(float dt) {
   // The cover comes down with the "1"; the count is over at 0.
   static constexpr Countdown kCount{1, 0};
-  const Countdown::Phase phase = kCount.step(StartTimer, dt);
-  if (phase != Countdown::Phase::Over) {
-    if (TextMesh* v = StartTimerView.get()) v->text = Countdown::digit(StartTimer);
-    if (phase == Countdown::Phase::Covered) setShown(BlackCover, true);
-    return;
-  }
+  if (!kCount.show(StartTimer, dt, StartTimerView, BlackCover)) return;
   // However long the last frame was, the countdown ends here.
   if (TextMesh* v = StartTimerView.get()) v->text = "0";
   setShown(Menu, true);

@@ -22,12 +22,7 @@ void GFiveGameController::Update() {
 void GFiveGameController::countdown(float dt) {
   // The cover comes down with the "0"; the count is over 0.3 s later.
   static constexpr Countdown kCount{0, -0.3f};
-  const Countdown::Phase phase = kCount.step(StartTimer, dt);
-  if (phase != Countdown::Phase::Over) {
-    if (Text* v = StartTimerLeft.get()) v->text = Countdown::digit(StartTimer);
-    if (phase == Countdown::Phase::Covered) setShown(BlackCover, true);
-    return;
-  }
+  if (!kCount.show(StartTimer, dt, StartTimerLeft, BlackCover)) return;
   ShowStartTimer = false;
   enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
   if (GFivePlayerController* pc = PC.get()) pc->StartGame();
