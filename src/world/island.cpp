@@ -16,10 +16,6 @@ namespace {
 
 constexpr float kFall = 9.81f;  // units per second, constant: the island has no jumps
 
-void setShownObj(Object* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
 }  // namespace
 
 WenmoorState& wenmoorState(App& app) {
@@ -92,7 +88,7 @@ void WenmoorPlayerController::Update() {
 }
 
 void WenmoorPlayerController::AllowIndicator() {
-  setShownObj(Indicator.get(), !allReached_);
+  setShown(Indicator, !allReached_);
 }
 
 bool WenmoorPlayerController::reached(int index) const {

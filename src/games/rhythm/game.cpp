@@ -145,7 +145,7 @@ void GThreePlayerController::SetCommand(bool command, bool resume) {
   setShown(PointViewer, false);
   if (!resume) Score = 0;
   showScore();
-  if (KelmitSpawner* s = Spawner.get()) s->object().setActive(true);
+  setShown(Spawner, true);
 }
 
 void GThreePlayerController::ScoreDown(int down_ammount) {

@@ -77,7 +77,7 @@ void GSevenPlayerController::SetCommand(bool command) {
   setShown(Pointer, false);
   setShown(PointViewer, false);
   setShown(Hud, true);
-  if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
+  setShown(Spawner, true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
   if (IsSound)
