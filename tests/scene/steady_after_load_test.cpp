@@ -84,6 +84,7 @@ TEST_F(SteadyAfterLoad, AHiddenSubtreeShownInPlayAllocatesNothing) {
 }
 
 TEST_F(SteadyAfterLoad, CoroutinesStartedInPlayTakeTheirFramesFromTheWorldsPool) {
+  if (!coro_frames::pooled()) GTEST_SKIP() << "the sanitizer build takes every frame from the heap";
   ASSERT_EQ(app->scenes().loadNow("S"), "");
   app->frame(1.0f / 60);
   Chime* bell = app->world().find("Bell")->get<Chime>();

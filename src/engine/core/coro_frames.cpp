@@ -1,5 +1,6 @@
 // The per-world pool of coroutine frames: power-of-two blocks from 128 bytes to 2 KB, each with
-// a header naming its pool and class, so a frame goes back where it came from.
+// a header naming its pool and class, so a frame goes back where it came from. Under
+// AddressSanitizer every frame comes from the heap, so a frame used after its end is still caught.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -7,6 +8,17 @@
 #include "engine/core/component.h"
 #include "engine/core/task.h"
 #include "engine/core/world.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GZ_CORO_FRAMES_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GZ_CORO_FRAMES_POOLED 0
+#endif
+#endif
+#ifndef GZ_CORO_FRAMES_POOLED
+#define GZ_CORO_FRAMES_POOLED 1
+#endif
 
 namespace gz {
 
@@ -80,8 +92,13 @@ size_t CoroutineFrames::freeBlocks(size_t size) const {
 }
 
 void* coro_frames::take(const Component* owner, size_t size) {
-  if (owner && owner->liveSlot()) return owner->world().coroutineFrames().take(size);
+  if (GZ_CORO_FRAMES_POOLED && owner && owner->liveSlot())
+    return owner->world().coroutineFrames().take(size);
   return fromHeap(size);
+}
+
+bool coro_frames::pooled() {
+  return GZ_CORO_FRAMES_POOLED;
 }
 
 void coro_frames::give(void* frame, size_t) {

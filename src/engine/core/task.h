@@ -20,6 +20,8 @@ class Component;
 namespace coro_frames {
 void* take(const Component* owner, size_t size);
 void give(void* frame, size_t size);
+/// False in sanitizer builds, where every frame comes from the heap.
+bool pooled();
 }  // namespace coro_frames
 
 class Task {
