@@ -37,6 +37,10 @@ struct NavMeshBuildSettings {
   float cellHeight = 0.2f;  ///< vertical sampling
 };
 
+/// Where a navigation mesh came from: built from the geometry, copied from one this process made
+/// for the same geometry, or read from the baked file of that geometry (`gazehub bake`).
+enum class NavMeshOrigin { Built, Kept, Baked };
+
 /// Scene-set build settings for the navigation mesh (the first active one is used).
 class NavMeshSettings : public Component {
  public:
@@ -122,6 +126,8 @@ class NavMeshWorld {
   bool built() const;
   /// Duration of the last build, milliseconds.
   double lastBuildMs() const;
+  /// Where the mesh came from (meaningful while built()).
+  NavMeshOrigin origin() const;
   int polygonCount() const;
   /// The nearest point of the mesh to p within maxDistance (each axis); false when none.
   bool samplePosition(const Vec3& p, float maxDistance, Vec3& onMesh);
