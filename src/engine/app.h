@@ -35,6 +35,9 @@ struct AppOptions {
   /// Asynchronous scene loads do their work on a worker thread (the window, benchmarks);
   /// off, they advance at fixed frames on the main thread, so headless runs repeat exactly.
   bool backgroundLoads = false;
+  /// With backgroundLoads: the load's work runs on the main thread in slices of a few ms a
+  /// frame instead of on a worker (what the browser, which has no threads, always does).
+  bool slicedLoads = false;
 };
 
 class App {

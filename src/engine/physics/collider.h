@@ -129,4 +129,9 @@ class MeshCollider : public Collider {
   static void reflect(ClassBuilder<MeshCollider>& c);
 };
 
+/// Makes ahead the collision tree that a MeshCollider with these fields (its lists filled) makes
+/// on an object of that world scale, into the trees the process keeps, so the collider's shape
+/// takes it as the scene wakes. For a scene load's work; any thread.
+void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale);
+
 }  // namespace gz
