@@ -1,6 +1,7 @@
 // Static triangle meshes and their bounding volume trees, kept for the process by their exact
 // triangles: a collider's shape takes the kept tree instead of building one, and a scene load's
 // work builds the trees of the scene's mesh colliders ahead, off the frame.
+#include <atomic>
 #include <mutex>
 
 #include "engine/physics/bullet_internal.h"
@@ -16,6 +17,8 @@ struct Kept {
   std::mutex m;
   std::vector<std::shared_ptr<TriangleMesh>> meshes;  // oldest first
 };
+
+std::atomic<uint64_t> treesBuilt{0};
 
 Kept& kept() {
   static Kept k;
@@ -71,6 +74,7 @@ std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
       int(t->indices.size() / 3), t->indices.data(), int(3 * sizeof(int)), int(t->verts.size() / 3),
       t->verts.data(), int(3 * sizeof(float)));
   t->tree = std::make_unique<btBvhTriangleMeshShape>(t->data.get(), true);
+  treesBuilt.fetch_add(1, std::memory_order_relaxed);
   if (!t->tree->getOptimizedBvh()) return nullptr;
   std::lock_guard<std::mutex> lock(k.m);
   if (auto other = find(t->verts, t->indices)) return other;  // made meanwhile elsewhere
@@ -86,6 +90,10 @@ std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
 }
 
 }  // namespace bullet
+
+uint64_t meshTreesBuilt() {
+  return treesBuilt.load(std::memory_order_relaxed);
+}
 
 void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale) {
   std::vector<float> verts;

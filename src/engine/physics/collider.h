@@ -133,5 +133,8 @@ class MeshCollider : public Collider {
 /// on an object of that world scale, into the trees the process keeps, so the collider's shape
 /// takes it as the scene wakes. For a scene load's work; any thread.
 void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale);
+/// Collision trees of mesh colliders this process has built so far (what is kept is not counted
+/// again).
+uint64_t meshTreesBuilt();
 
 }  // namespace gz

@@ -374,8 +374,7 @@ bool SceneManager::step(Job& j) {
   }
   if (j.nextAhead < j.ahead.size()) {
     RefResolver r(app_, app_.registry());
-    r.keptPaths = j.parse->keptPaths;
-    r.sceneRoot = j.root.get();
+    r.detached = true;
     const Job::Ahead& a = j.ahead[j.nextAhead++];
     warmNode(app_.assetDir(), *a.node, a.lossyScale, r);
     return false;
