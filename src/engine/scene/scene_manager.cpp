@@ -444,7 +444,36 @@ std::string SceneManager::loadNow(const std::string& name) {
     pendingPrepared_ = prepared;
     return "";
   }
+  makeAheadNow(*prepared);
   return switchTo(name, prepared);
+}
+
+void SceneManager::makeAheadNow(const SceneNode& root) {
+#ifdef __EMSCRIPTEN__
+  (void)root;  // one thread: the components make what they need as they wake
+#else
+  // What the scene's objects need made (a terrain and its collision tree, a song) is made by a
+  // few threads side by side while the caller waits, instead of one after another as the objects
+  // wake: the same results, into the same caches, sooner.
+  std::vector<Job::Ahead> ahead;
+  for (auto& c : root.children) listAhead(*c, Vec3(1), ahead);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    RefResolver r(app_, app_.registry());
+    r.detached = true;
+    for (size_t i; (i = next.fetch_add(1)) < ahead.size();)
+      warmNode(app_.assetDir(), *ahead[i].node, ahead[i].lossyScale, r);
+  };
+  const unsigned helpers = std::min(2u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller's own does it all.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+#endif
 }
 
 bool SceneManager::load(const std::string& name) {

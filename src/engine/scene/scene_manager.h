@@ -145,6 +145,8 @@ class SceneManager {
   bool step(Job& j);
   /// True while j's worker thread is at it.
   static bool running(const Job& j);
+  /// Makes what the objects of root need (a load's making-ahead steps) now, on a few threads.
+  void makeAheadNow(const SceneNode& root);
   /// parse and every check, without making anything ahead.
   std::shared_ptr<SceneNode> prepare(ParseState& ps, const std::string& name, std::string& error);
   std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error) {
