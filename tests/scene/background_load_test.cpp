@@ -98,8 +98,9 @@ TEST_P(BackgroundLoadTest, TheRunningSceneUpdatesWhileTheNextIsMade) {
   Object* ground = app->world().find("Land/Ground");
   ASSERT_NE(ground, nullptr);
   EXPECT_TRUE(ground->get<MeshCollider>()->inWorld());
-  EXPECT_EQ(meshTreesBuilt(), trees) << "the terrain's collision tree (scaled by its parents) "
-                                        "was made with the load's work, not as the scene woke";
+  // Off the frame the terrain's collision tree (scaled by its parents) is made with the load's
+  // work; headless, as the scene wakes, so the frames before the switch stay as they were.
+  EXPECT_EQ(meshTreesBuilt(), trees + (GetParam() == Mode::Headless ? 1 : 0));
   Object* clockNow = app->world().find("Clock");
   ASSERT_NE(clockNow, nullptr);
   EXPECT_EQ(clockNow->get<Ticker>()->other.get(), app->world().find("Master"))

@@ -166,8 +166,9 @@ void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossy
 
 /// A load's work as a list of steps, run in order by one thread at a time: a worker runs them
 /// all, the browser (or AppOptions::slicedLoads) a few ms of them a frame, a headless run all of
-/// them at the load's second frame. Reading and parsing the file (its templates with it) is one
-/// step, checking each root of the scene one, making ahead what each object needs one.
+/// them but the making ahead at the load's second frame. Reading and parsing the file (its
+/// templates with it) is one step, checking each root of the scene one, making ahead what each
+/// object needs one.
 struct SceneManager::Job {
   std::string name;
   ParseState state;  ///< a worker's own; unused when parse points at the manager's
@@ -183,6 +184,9 @@ struct SceneManager::Job {
   };
   std::vector<Ahead> ahead;  ///< filled when the checks passed
   size_t nextAhead = 0;
+  /// Off: the objects make what they need as they wake (headless, where the work would only
+  /// move from the switch to the frame before it).
+  bool makeAhead = true;
   bool finished = false;
   std::atomic<bool> done{false};  ///< a worker's finished, for the main thread to read
 #ifndef __EMSCRIPTEN__
@@ -368,7 +372,7 @@ bool SceneManager::step(Job& j) {
   }
   if (j.nextRoot < j.root->children.size()) {
     if (!checkRoot(*j.parse, *j.root, j.nextRoot++, j.error)) return fail();
-    if (j.nextRoot == j.root->children.size())
+    if (j.nextRoot == j.root->children.size() && j.makeAhead)
       for (auto& c : j.root->children) listAhead(*c, Vec3(1), j.ahead);
     return false;
   }
@@ -589,6 +593,7 @@ void SceneManager::endOfFrame() {
         l.job = std::make_shared<Job>();
         l.job->name = l.op->sceneName;
         l.job->parse = &parse_;
+        l.job->makeAhead = false;
         while (!step(*l.job)) {
         }
       } else if (l.job && !running(*l.job)) {
