@@ -1,8 +1,6 @@
 #include "games/runner/game.h"
 
 #include "engine/app.h"
-#include "engine/audio/audio.h"
-#include "engine/scene/scene_manager.h"
 #include "games/runner/player.h"
 #include "games/runner/spawner.h"
 #include "shared/wallet.h"
@@ -84,13 +82,6 @@ GZ_REFLECT_DEFINE(GSevenGameController, PLC, Tutorial, Spawner, MainMenu, GameOv
 void registerRunnerComponents(Registry& r) {
   r.add<GSevenGameController>();
   r.add<GSevenPlayerController>();
-  // The sounds its Awake reads are made during the load's work, off the frame.
-  SceneManager::addLoadWarmer(
-      "GSevenPlayerController",
-      [](const Component& fields, const SceneManager::WarmContext& context) {
-        const auto& p = static_cast<const GSevenPlayerController&>(fields);
-        for (const std::string& name : p.OtherSoundClips) AudioClips::warm(context.assetDir, name);
-      });
   r.add<GSevenSpawner>();
   r.add<GSevenMover>();
   r.add<GSevenPace>();

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/app.h"
-#include "engine/audio/audio.h"
 #include "engine/scene/scene_manager.h"
 #include "framework/countdown.h"
 #include "games/stage/player.h"
@@ -129,13 +128,6 @@ void registerStageComponents(Registry& r) {
   r.add<GameSixCellController>();
   r.add<six_worker>();
   r.add<GSixPlayerController>();
-  // The sounds its Awake reads are made during the load's work, off the frame.
-  SceneManager::addLoadWarmer("GSixPlayerController", [](const Component& fields,
-                                                         const SceneManager::WarmContext& context) {
-    const auto& p = static_cast<const GSixPlayerController&>(fields);
-    for (const std::string& name : p.Musics) AudioClips::warm(context.assetDir, name);
-    for (const std::string& name : p.OtherSounds) AudioClips::warm(context.assetDir, name);
-  });
   r.add<GSixGameController>();
 }
 
