@@ -134,14 +134,25 @@ std::map<std::string, SceneManager::LoadWarmer>& warmers() {
   return w;
 }
 
-/// Does ahead, off the frame, what the components of a node will do as they wake: the sounds
-/// they play are made or decoded and the warmers of other modules (meshes, collision trees) run,
-/// each into a cache of the process that the component then finds filled.
-void warmClips(const std::string& assetDir, const FieldType& t, const json& v) {
+void listClips(const FieldType& t, const json& v, std::vector<std::string>& out) {
   if (t.kind == FieldKind::Asset && t.asset == AssetKind::Clip && v.is_string())
-    AudioClips::warm(assetDir, v.get<std::string>());
+    out.push_back(v.get<std::string>());
   else if (t.kind == FieldKind::List && t.item && v.is_array())
-    for (const json& item : v) warmClips(assetDir, *t.item, item);
+    for (const json& item : v) listClips(*t.item, item, out);
+}
+
+/// The sounds a node's components play: a source's clip and the clips gameplay names in its
+/// fields.
+void listClips(const SceneNode& n, std::vector<std::string>& out) {
+  for (const ComponentSpec& c : n.components)
+    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+      const FieldInfo* f = c.info->field(it.key());
+      if (!f) continue;
+      if (c.info->name == "AudioSource" && it.key() == "clip" && it.value().is_string())
+        out.push_back(it.value().get<std::string>());
+      else
+        listClips(f->type, it.value(), out);
+    }
 }
 
 SceneManager::LoadWarmer warmerOf(const std::string& className) {
@@ -150,6 +161,9 @@ SceneManager::LoadWarmer warmerOf(const std::string& className) {
   return it == warmers().end() ? nullptr : it->second;
 }
 
+/// Does ahead, off the frame, what the components of a node will do as they wake: the sounds
+/// they play are made or decoded and the warmers of other modules (meshes, collision trees) run,
+/// each into a cache of the process that the component then finds filled.
 void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossyScale,
               RefResolver& r) {
   // Detached copies of the node's components with the file's values, made when first asked for.
@@ -175,17 +189,11 @@ void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossy
                                           return copyOf(i);
                                       return static_cast<const Component*>(nullptr);
                                     }};
+  std::vector<std::string> clips;
+  listClips(n, clips);
+  for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
   for (size_t i = 0; i < n.components.size(); ++i) {
     const ComponentSpec& c = n.components[i];
-    // Sounds: a source's clip and the clips that gameplay names in its fields.
-    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
-      const FieldInfo* f = c.info->field(it.key());
-      if (!f) continue;
-      if (c.info->name == "AudioSource" && it.key() == "clip" && it.value().is_string())
-        AudioClips::warm(assetDir, it.value().get<std::string>());
-      else
-        warmClips(assetDir, f->type, it.value());
-    }
     if (SceneManager::LoadWarmer warm = warmerOf(c.info->name))
       if (const Component* copy = copyOf(i)) warm(*copy, context);
   }
@@ -491,8 +499,15 @@ void SceneManager::makeAheadNow(const SceneNode& root) {
   // wake: the same results, into the same caches, sooner.
   std::vector<Job::Ahead> ahead;
   for (auto& c : root.children) listAhead(*c, Vec3(1), ahead);
-  std::atomic<size_t> next{0};
+  // The sounds first, one to a task: one object may name several songs.
+  std::vector<std::string> clips;
+  for (const Job::Ahead& a : ahead) listClips(*a.node, clips);
+  std::sort(clips.begin(), clips.end());
+  clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+  std::atomic<size_t> nextClip{0}, next{0};
   auto work = [&] {
+    for (size_t i; (i = nextClip.fetch_add(1)) < clips.size();)
+      AudioClips::warm(app_.assetDir(), clips[i]);
     RefResolver r(app_, app_.registry());
     r.detached = true;
     for (size_t i; (i = next.fetch_add(1)) < ahead.size();)
