@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "engine/app.h"
@@ -156,8 +158,10 @@ void AudioSource::playOneShot(const std::string& clipName, float volumeScale) {
 }
 
 void AudioSource::Awake() {
-  // Built or decoded while the scene loads rather than at the first play mid-game.
+  // Built or decoded while the scene loads rather than at the first play mid-game, and the
+  // mixer made then too when this (hidden) source is the scene's first.
   if (!clip.empty()) AudioClips::of(app()).get(app(), clip);
+  AudioSystem::of(app());
 }
 
 void AudioSource::OnEnable() {
@@ -193,8 +197,13 @@ AudioSystem::AudioSystem(App& app) : app_(app) {
   listeners_.reserve(4);
   block_.reserve(kMaxFrames * 2);
   app_.world().addSubsystem(this);
-  // Headless runs have no sound card to wait for: the dummy driver takes the samples.
-  if (app_.options().headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (app_.options().headless) {
+    // Headless runs have no sound card to feed. Unless a driver that keeps the samples was asked
+    // for (the disk writer), the mix goes nowhere: no device, so closing the app does not wait a
+    // buffer period for the dummy driver's thread to wake and be joined.
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if (!asked || !*asked || std::strcmp(asked, "dummy") == 0) return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     app_.log().info(std::string("audio: no audio device (") + SDL_GetError() +
                     "); mixing silently");

@@ -18,6 +18,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/math/math.h"
 
 namespace gz {
@@ -36,6 +37,10 @@ struct NavMeshBuildSettings {
   float cellSize = 0.3f;
   float cellHeight = 0.2f;  ///< vertical sampling
 };
+
+/// Where a navigation mesh came from: built from the geometry, copied from one this process made
+/// for the same geometry, or read from the baked file of that geometry (`gazehub bake`).
+enum class NavMeshOrigin { Built, Kept, Baked };
 
 /// Scene-set build settings for the navigation mesh (the first active one is used).
 class NavMeshSettings : public Component {
@@ -84,6 +89,10 @@ class NavMeshAgent : public Component {
   bool isOnNavMesh() const;
 
   void Update() override;
+  /// Takes its slot (and the app its navigation world) while the scene loads, shown, hidden or
+  /// switched off, so switching it on in play allocates nothing.
+  void Preload() override;
+  void Awake() override { Preload(); }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -102,7 +111,7 @@ class NavMeshAgent : public Component {
 };
 
 /// The per-app navigation backend: the mesh, path queries and the agents' path state.
-class NavMeshWorld {
+class NavMeshWorld : public Subsystem {
  public:
   /// The app's navigation world, installed when missing.
   static NavMeshWorld& of(App& app);
@@ -122,7 +131,12 @@ class NavMeshWorld {
   bool built() const;
   /// Duration of the last build, milliseconds.
   double lastBuildMs() const;
+  /// Where the mesh came from (meaningful while built()).
+  NavMeshOrigin origin() const;
   int polygonCount() const;
+  /// After a load: a scene with agents (hidden ones too) has its mesh built now, not on the
+  /// first walk in play.
+  void reserveForPlay(size_t objects) override;
   /// The nearest point of the mesh to p within maxDistance (each axis); false when none.
   bool samplePosition(const Vec3& p, float maxDistance, Vec3& onMesh);
   /// Corners of the shortest path from one point of the mesh to another (both snapped to the

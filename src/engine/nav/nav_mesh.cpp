@@ -40,7 +40,7 @@ bool NavMeshWorld::Impl::build(const NavMeshBuildSettings& fallback) {
   NavMeshData data;
   std::string error;
   const NavMeshBuildSettings st = sceneSettings(fallback);
-  bool ok = buildNavMeshData(g, st, data, error);
+  bool ok = buildNavMeshData(g, st, data, error, app.assetDir() + "/navmesh");
   dtNavMesh* fresh = nullptr;
   if (ok) {
     fresh = dtAllocNavMesh();
@@ -68,6 +68,7 @@ bool NavMeshWorld::Impl::build(const NavMeshBuildSettings& fallback) {
   builtVersion = version;
   failed = false;
   polygons = data.polygons;
+  origin = data.origin;
   buildMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   // The build time stays out of the log: the log is part of the state dump, which holds only
@@ -112,9 +113,12 @@ NavMeshWorld& NavMeshWorld::of(App& app) {
   return app.installModule(std::make_unique<NavMeshWorld>(app));
 }
 
-NavMeshWorld::NavMeshWorld(App& app) : impl_(std::make_unique<Impl>(app)) {}
+NavMeshWorld::NavMeshWorld(App& app) : impl_(std::make_unique<Impl>(app)) {
+  app.world().addSubsystem(this);
+}
 
 NavMeshWorld::~NavMeshWorld() {
+  impl_->app.world().removeSubsystem(this);
   for (auto& s : impl_->agents)
     if (s->agent) s->agent->handle_ = -1;
 }
@@ -125,11 +129,21 @@ bool NavMeshWorld::build() {
 bool NavMeshWorld::ensureBuilt() {
   return impl_->ensureBuilt(settings);
 }
+void NavMeshWorld::reserveForPlay(size_t) {
+  for (const auto& s : impl_->agents)
+    if (s->agent) {
+      ensureBuilt();
+      return;
+    }
+}
 bool NavMeshWorld::built() const {
   return impl_->hasBuilt;
 }
 double NavMeshWorld::lastBuildMs() const {
   return impl_->buildMs;
+}
+NavMeshOrigin NavMeshWorld::origin() const {
+  return impl_->origin;
 }
 int NavMeshWorld::polygonCount() const {
   return impl_->polygons;

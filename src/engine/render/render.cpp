@@ -236,6 +236,14 @@ bool MeshRenderer::isVisible() const {
   return false;
 }
 
+void MeshRenderer::Awake() {
+  boundRadius();
+}
+void MeshRenderer::Preload() {
+  boundRadius();
+  if (world().hasApp()) RenderScene::of(app());  // the draw lists, when this is the first
+}
+
 void MeshRenderer::OnEnable() {
   if (world().hasApp()) RenderScene::add(RenderScene::of(app()).meshes, this);
 }
@@ -513,6 +521,7 @@ void registerRenderComponents(Registry& r) {
   r.add<TrailRenderer, Component>("TrailRenderer");
   r.add<ProceduralMesh, Component>("ProceduralMesh");
   SceneManager::addLoadWarmer("ProceduralMesh", warmProceduralMesh);
+  SceneManager::addLoadWarmer("MeshCollider", warmMeshCollider);
   r.add<SnapToGround, Component>("SnapToGround");
   registerAtmosphereComponents(r);
 }
