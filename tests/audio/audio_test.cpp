@@ -238,8 +238,9 @@ TEST(AudioFiles, VorbisDecodesAndBadRatesLengthsAndStreamsAreRefused) {
       {data + "stereo.ogg", 0.5f, nullptr},  // 44100 Hz, 440 Hz left and 660 Hz right
       {data + "bad_comments.ogg", 0, "not a readable Vorbis stream"},
       {data + "bad_setup.ogg", 0, "not a readable Vorbis stream"},
-      {data + "huge_lookup.ogg", 0, "not a readable Vorbis stream"},        // once inf into an int
-      {data + "cut_comments.ogg", 0, "lists more comments than it holds"},  // cut mid-header
+      {data + "huge_lookup.ogg", 0, "not a readable Vorbis stream"},  // once inf into an int
+      {data + "cut_comments.ogg", 0, "lists more comments, or longer ones"},  // cut mid-header
+      {data + "long_comment.ogg", 0, "lists more comments, or longer ones"},  // 2^31 - 1 bytes
       {dir.file("audio/cut.wav"), 0.1f, nullptr},
       {dir.file("audio/slow.wav"), 0, "has a sample rate of 1 Hz"},
       {dir.file("audio/long.wav"), 0, "is longer than 300 seconds"},

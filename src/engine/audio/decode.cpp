@@ -211,10 +211,11 @@ bool decodeWav(const std::string& path, AudioClip& out, std::string& error) {
 }
 
 /// False when the Vorbis comment header (the packet that starts the second page) claims more
-/// comments than it has bytes for. The decoder reads past its cleanup's reach then: when it
-/// cannot allocate their list, it walks the missing list as it cleans up. Anything this does not
-/// recognise is left to the decoder.
-bool commentCountFits(const unsigned char* d, size_t n) {
+/// comments, or a longer one, than it has bytes for. The decoder reads past its cleanup's reach
+/// then: when it cannot allocate their list, it walks the missing list as it cleans up; and a
+/// comment of 2^31 - 1 bytes overflows its length plus one. Anything this does not recognise is
+/// left to the decoder.
+bool commentsFit(const unsigned char* d, size_t n) {
   auto u32 = [](const unsigned char* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
   };
@@ -247,16 +248,27 @@ bool commentCountFits(const unsigned char* d, size_t n) {
   const size_t at = 11 + vendor;
   if (packet.size() - at < 4) return true;
   const uint32_t comments = u32(p + at);
-  return comments > uint32_t(INT_MAX) || comments <= (packet.size() - at - 4) / 4;
+  if (comments > uint32_t(INT_MAX)) return true;  // a negative count: the decoder reads none
+  if (comments > (packet.size() - at - 4) / 4) return false;
+  size_t next = at + 4;
+  for (uint32_t i = 0; i < comments; ++i) {
+    if (packet.size() - next < 4) return false;
+    const uint32_t len = u32(p + next);
+    next += 4;
+    if (len > uint32_t(INT_MAX)) continue;  // negative: the decoder fails to allocate it
+    if (len > packet.size() - next) return false;
+    next += len;
+  }
+  return true;
 }
 
 bool decodeOgg(const std::string& path, AudioClip& out, std::string& error) {
   std::string data;
   if (!readWhole(path, data)) return error = "cannot read the Ogg file " + path, false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (!commentCountFits(bytes, data.size()))
+  if (!commentsFit(bytes, data.size()))
     return error = "the Ogg file " + path + " is not a readable Vorbis stream (its comment " +
-                   "header lists more comments than it holds)",
+                   "header lists more comments, or longer ones, than it holds)",
            false;
   VorbisHeap heap(data.size());
   int code = 0;
