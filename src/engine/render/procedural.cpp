@@ -231,6 +231,10 @@ void terrainGrid(const ProceduralParams& p, const std::string& assetDir, HeightG
     }
 }
 
+/// Cells a side of one terrain tile: small enough that a view's frustum drops most tiles of a
+/// large terrain, large enough that the tiles' own culling costs little.
+constexpr int kTerrainTile = 16;
+
 MeshData terrainMesh(const ProceduralParams& p, const HeightGrid& g) {
   Builder b;
   const Color low = p.color;
@@ -251,13 +255,22 @@ MeshData terrainMesh(const ProceduralParams& p, const HeightGrid& g) {
     const Color c0 = mixColor(low, high, t);
     return Color{c0.r * grain, c0.g * grain, c0.b * grain, 1};
   };
-  // The same two triangles per cell as the collider's grid: (a, c, b) and (b, c, d).
-  for (int r = 0; r + 1 < g.rows; ++r)
-    for (int q = 0; q + 1 < g.columns; ++q) {
-      const Vec3 a = P(q, r), bb = P(q + 1, r), c = P(q, r + 1), d = P(q + 1, r + 1);
-      b.tri(a, c, bb, shade(a, c, bb));
-      b.tri(bb, c, d, shade(bb, c, d));
+  // The same two triangles per cell as the collider's grid: (a, c, b) and (b, c, d). Made
+  // tile by tile, each tile a cluster, so a view draws and lights only the tiles it sees.
+  const int cellsX = g.columns - 1, cellsZ = g.rows - 1;
+  b.m.vertices.reserve(size_t(std::max(cellsX, 0)) * size_t(std::max(cellsZ, 0)) * 6);
+  b.m.indices.reserve(b.m.vertices.capacity());
+  for (int r0 = 0; r0 < cellsZ; r0 += kTerrainTile)
+    for (int q0 = 0; q0 < cellsX; q0 += kTerrainTile) {
+      for (int r = r0; r < std::min(r0 + kTerrainTile, cellsZ); ++r)
+        for (int q = q0; q < std::min(q0 + kTerrainTile, cellsX); ++q) {
+          const Vec3 a = P(q, r), bb = P(q + 1, r), c = P(q, r + 1), d = P(q + 1, r + 1);
+          b.tri(a, c, bb, shade(a, c, bb));
+          b.tri(bb, c, d, shade(bb, c, d));
+        }
+      b.m.endCluster();
     }
+  if (b.m.clusters.size() == 1) b.m.clusters.clear();  // a small terrain is one piece
   return std::move(b.m);
 }
 

@@ -65,7 +65,7 @@ void GlStereoPass::release() {
   tw_ = th_ = 0;
 }
 
-void GlStereoPass::beginEyes(int w, int h) {
+void GlStereoPass::fit(int w, int h) {
   // Each eye renders at the size of its half of the screen.
   const int tw = std::max(2, w / 2 * 2), th = std::max(1, h);
   if (tw != tw_ || th != th_) {
@@ -87,6 +87,10 @@ void GlStereoPass::beginEyes(int w, int h) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
   }
+}
+
+void GlStereoPass::beginEyes(int w, int h) {
+  fit(w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, tw_, th_);
   glDisable(GL_SCISSOR_TEST);

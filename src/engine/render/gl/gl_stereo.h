@@ -17,6 +17,8 @@ class GlStereoPass {
   /// Takes the linked program of kVertex and kFragment (owned from then on).
   bool init(unsigned program, std::string& error);
   void release();
+  /// Makes the eye target fit a w x h screen (eyeRect then holds for it); binds nothing.
+  void fit(int w, int h);
   /// Makes the eye target fit a w x h screen and binds it for drawing, cleared.
   void beginEyes(int w, int h);
   /// Pixel rectangle of an eye inside the eye target.
