@@ -390,6 +390,7 @@ class GlRenderer final : public RenderSystem {
     Mat4 vp;
     Vec3 camPos;
     int stereoEye;                // -1: the camera's own view
+    bool cleared;                 // its target was cleared to its solid colour: no background pass
     int batch;                    // the view's number in meshes_
     uint32_t firstRun, runCount;  // its draws in runs_
   };
@@ -409,6 +410,9 @@ class GlRenderer final : public RenderSystem {
   /// The lit vertices and every view's indices, one upload each.
   void uploadMeshes();
   void drawView(const View& v);
+  /// Black, or the solid colour of the cameras that cover the whole screen between them (their
+  /// background pass is then the clear, which costs a software rasteriser next to nothing).
+  Color frameClearColor();
   void drawStereo(const View& left, const View& right);
   void drawStereoIcons();
   void drawFrontEnd();
@@ -479,6 +483,8 @@ void GlRenderer::addView(const Camera& cam, const Vec4& pixels, const Mat4& view
   v.vp = proj * view;
   v.camPos = cam.object().position();
   v.stereoEye = stereoEye;
+  // Both eyes fill the eye target, cleared to the camera's colour before they draw.
+  v.cleared = stereoEye >= 0 && cam.clearFlags == Camera::ClearFlags::SolidColor;
   ViewCull c;
   c.viewProj = v.vp;
   c.position = Vec3(glm::inverse(view)[3]);  // an eye sits beside the head: its own back faces
@@ -513,6 +519,36 @@ void GlRenderer::planViews(const Camera* stereoCam) {
     addView(*cam, Vec4(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), cam->viewMatrix(),
             cam->projectionMatrix(float(x1 - x0) / float(y1 - y0)), -1);
   }
+}
+
+Color GlRenderer::frameClearColor() {
+  const Color black{0, 0, 0, 1};
+  if (views_.empty() || views_[0].stereoEye >= 0 ||
+      views_[0].cam->clearFlags != Camera::ClearFlags::SolidColor)
+    return black;
+  const Color c = views_[0].cam->clearColor;
+  // A view of that colour drawn where no earlier view touched can take the clear as its
+  // background; such views must cover the whole screen, or the clear would show elsewhere.
+  auto takesClear = [&](size_t i) {
+    const View& v = views_[i];
+    const Color& k = v.cam->clearColor;
+    if (v.cam->clearFlags != Camera::ClearFlags::SolidColor || k.r != c.r || k.g != c.g ||
+        k.b != c.b)
+      return false;
+    for (size_t j = 0; j < i; ++j) {
+      const Vec4 &a = views_[j].pixels, &b = v.pixels;
+      if (a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w) return false;
+    }
+    return true;
+  };
+  double covered = 0;
+  for (size_t i = 0; i < views_.size(); ++i) {
+    if (views_[i].stereoEye >= 0) return black;  // the lens pass needs black around it
+    if (takesClear(i)) covered += double(views_[i].pixels.z) * double(views_[i].pixels.w);
+  }
+  if (covered < double(w_) * double(h_)) return black;
+  for (size_t i = 0; i < views_.size(); ++i) views_[i].cleared = takesClear(i);
+  return c;
 }
 
 void GlRenderer::uploadMeshes() {
@@ -568,7 +604,7 @@ void GlRenderer::drawView(const View& v) {
   stats_.instances += meshes_.drawn(v.batch);
   // Opaque meshes, then the background where nothing was drawn, then what blends over both.
   drawMeshRuns(v, false);
-  drawSky(cam, v.vp);
+  if (!v.cleared) drawSky(cam, v.vp);
   drawWater(v.vp, v.camPos);
   drawMeshRuns(v, true);
 
@@ -790,7 +826,8 @@ void GlRenderer::drawFrontEnd() {
 // Both eyes into the eye target, then the lens correction into the screen's two halves.
 void GlRenderer::drawStereo(const View& left, const View& right) {
   const StereoView& sv = StereoView::of(app_);
-  stereo_.beginEyes(w_, h_);
+  const Camera& cam = *left.cam;
+  stereo_.beginEyes(w_, h_, left.cleared ? cam.clearColor : Color{0, 0, 0, 1});
   drawView(left);
   drawView(right);
   glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
@@ -841,12 +878,6 @@ void GlRenderer::render() {
   if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return;
   stats_ = RenderStats{};
   atlas_.beginFrame();
-  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
-  glViewport(0, 0, w_, h_);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   RenderScene& rs = RenderScene::of(app_);
   prepareMeshes();
@@ -860,6 +891,13 @@ void GlRenderer::render() {
   planViews(stereoCam);
   meshes_.light();
   uploadMeshes();
+  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  const Color c = frameClearColor();
+  glClearColor(c.r, c.g, c.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawnViewports_.clear();
   for (size_t i = 0; i < views_.size(); ++i) {
     if (views_[i].stereoEye == 0 && i + 1 < views_.size()) {
