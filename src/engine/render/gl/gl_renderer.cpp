@@ -502,7 +502,12 @@ void GlRenderer::planViews(const Camera* stereoCam) {
     if (cam == stereoCam) {
       const StereoView& sv = StereoView::of(app_);
       stereo_.fit(w_, h_);
-      const Mat4 head = cam->viewMatrix();
+      // The head as it is now, read again just before the eyes are drawn; the frame's update
+      // (and what gameplay saw) used the pose of its start.
+      Mat4 head = cam->viewMatrix();
+      Quat latest;
+      if (sv.poseSource && sv.poseSource->latestRotation(*cam, latest))
+        head = glm::mat4_cast(inverse(latest)) * glm::translate(Mat4(1), -cam->object().position());
       const float n = std::max(cam->nearClipPlane, 1e-4f),
                   f = std::max(cam->farClipPlane, n + 1e-3f);
       for (int eye = 0; eye < 2; ++eye)
