@@ -8,16 +8,6 @@ packages=(
   libbenchmark-dev libglm-dev libtinygltf-dev python3 xvfb xauth fonts-dejavu-core fonts-wqy-microhei
   dpkg-dev tcl  # the sanitizer build's SQLite: Debian's source unpacked, sqlite3.c generated
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all ${#packages[@]} packages present"
-  exit 0
-fi
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "setup: installing ${missing[*]}"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# shellcheck source=apt.sh
+. "$(dirname "$0")/apt.sh"
+install_missing setup "${packages[@]}"

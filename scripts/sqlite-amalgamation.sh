@@ -20,16 +20,8 @@ if [ -s "$out/sqlite3.c" ] && [ -s "$out/sqlite3.h" ]; then
   exit 0
 fi
 say() { echo "sqlite-amalgamation: $*" >&2; }
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-retry() {  # apt may be locked a while by another build
-  local i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    "$@" && return 0
-    say "retrying in 15 s: $*"
-    sleep 15
-  done
-  return 1
-}
+# shellcheck source=apt.sh
+. "$(dirname "$0")/apt.sh"
 
 # A tree with the amalgamation made already, or at least unpacked.
 tree=""
@@ -40,11 +32,9 @@ for d in "$cache"/sqlite3-3.* "$HOME"/.cache/gazehub-web/src/sqlite3-3.*; do
 done
 
 if [ -z "$tree" ]; then
-  # shellcheck source=debian-src.sh
-  . "$(dirname "$0")/debian-src.sh"
   debian_src_entry && say "added a deb-src entry"
   say "fetching Debian's sqlite3 source into $cache"
-  retry as_root apt-get update -qq >&2
+  apt_retry apt-get update -qq >&2
   (cd "$cache" && retry apt-get source --download-only sqlite3 >&2)
   dsc=$(ls "$cache"/sqlite3_*.dsc | head -1)
   rm -rf "$cache/sqlite3-unpack"
@@ -57,7 +47,7 @@ fi
 
 if ! [ -f "$tree/bld/sqlite3.c" ]; then
   say "generating sqlite3.c in $tree/bld"
-  command -v tclsh >/dev/null || retry as_root apt-get install -y -qq tcl >&2
+  command -v tclsh >/dev/null || apt_retry apt-get install -y -qq tcl >&2
   mkdir -p "$tree/bld"
   (cd "$tree/bld" && ../configure --disable-tcl >/dev/null && make -j4 sqlite3.c >/dev/null) >&2
 fi

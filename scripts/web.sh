@@ -14,33 +14,14 @@ if [ "${1:-}" = serve ]; then
   exec python3 "$root/scripts/web_serve.py" --dir "$out" "$@"
 fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-# Another apt run may hold the lock for a moment.
-apt_retry() {
-  local i
-  for i in 1 2 3 4 5 6 7 8 9 10; do
-    if $sudo env DEBIAN_FRONTEND=noninteractive "$@"; then return 0; fi
-    echo "web: $1 failed (lock?), retrying in 5 s" >&2
-    sleep 5
-  done
-  return 1
-}
+# shellcheck source=apt.sh
+. "$root/scripts/apt.sh"
 
 # Host packages: the compiler, the browser for tests, the tools that unpack and generate library
 # sources, and the header-only libraries used as they are.
 packages=(emscripten chromium dpkg-dev tcl ccache cmake ninja-build python3 python3-fonttools openssl
   libglm-dev nlohmann-json3-dev libstb-dev libtinygltf-dev fonts-dejavu-core fonts-wqy-microhei)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "web: installing ${missing[*]}"
-  apt_retry apt-get update -q
-  apt_retry apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing web "${packages[@]}"
 
 # Debian's emcc finds its JavaScript modules only through Debian's node path.
 export NODE_PATH=/usr/share/nodejs
@@ -60,9 +41,6 @@ libs=(recastnavigation bullet libsdl2)
 if [ ! -f "$prefix/.done" ]; then
   start=$(date +%s)
   mkdir -p "$src"
-  as_root() { $sudo "$@"; }
-  # shellcheck source=debian-src.sh
-  . "$root/scripts/debian-src.sh"
   if debian_src_entry || [ -z "$(apt-cache showsrc libsdl2 2>/dev/null)" ]; then
     apt_retry apt-get update -q
   fi
