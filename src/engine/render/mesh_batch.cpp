@@ -70,8 +70,10 @@ void MeshBatch::prepare(App& app, const SceneLights& lights, const Vec3& eye, fl
       continue;
     }
     if (ProceduralMesh* p = mr->procedural()) {
-      const MeshData& mesh = p->mesh();
-      add(mesh, -1, m, c, em, mat, layer, p->boundRadius() * scale, scale);
+      const float radius = p->boundRadius() * scale;
+      const float dist = std::max(distance(Vec3(m[3]), eye), 1e-3f);
+      add(p->drawMesh(detailFor(radius * pxPerUnit / dist)), -1, m, c, em, mat, layer, radius,
+          scale);
       continue;
     }
     const float radius = primitiveBoundRadius(mr->mesh) * scale;

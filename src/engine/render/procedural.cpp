@@ -564,21 +564,41 @@ bool ProceduralMesh::matches(const ProceduralParams& p) const {
 
 const ProceduralMesh::Built& ProceduralMesh::built() {
   if (built_ && matches(built_->params)) return *built_;
-  const ProceduralParams p = params();
+  built_ = &find(params());
+  coarse_[0] = coarse_[1] = nullptr;
+  return *built_;
+}
+
+const ProceduralMesh::Built& ProceduralMesh::find(const ProceduralParams& p) {
   static ProceduralCache headless;  // no app: a test building meshes directly
   ProceduralCache& cache = world().hasApp() ? app().shared<ProceduralCache>() : headless;
   for (const auto& b : cache.items)
-    if (b->params == p) return *(built_ = b.get());
+    if (b->params == p) return *b;
   auto b = sharedBuilt(p, world().hasApp() ? app().assetDir() : std::string());
   if (!b->error.empty() && world().hasApp())
     app().log().error("ProceduralMesh on \"" + object().path() + "\": " + b->error);
   cache.items.push_back(std::move(b));
-  built_ = cache.items.back().get();
-  return *built_;
+  return *cache.items.back();
 }
 
 const MeshData& ProceduralMesh::mesh() {
   return built().mesh;
+}
+
+const MeshData& ProceduralMesh::drawMesh(int detail) {
+  const Built& full = built();
+  using S = ProceduralParams::Shape;
+  if (detail <= 0 || (shape != S::RoundedBox && shape != S::Torus && shape != S::Cone))
+    return full.mesh;
+  detail = std::min(detail, 2);
+  const Built*& coarse = coarse_[detail - 1];
+  if (!coarse) {
+    // Half the segments a level: a rounded box's 12 x 12 cells a face become 6 x 6, then 2 x 2.
+    ProceduralParams p = full.params;
+    p.segments = std::max(shape == S::RoundedBox ? 4 : 6, p.segments >> detail);
+    coarse = p.segments < full.params.segments ? &find(p) : &full;
+  }
+  return coarse->mesh;
 }
 
 float ProceduralMesh::boundRadius() {
