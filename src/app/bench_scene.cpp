@@ -67,8 +67,10 @@ BenchResult benchScene(const std::string& scene, std::string& error) {
     r.usPerFrame = r.frames ? totalUs / double(r.frames) : 0;
     r.allocsPerFrame = steady ? double(steadyAllocs) / double(steady) : 0;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "steady_frames=%ld max_allocs_steady_frame=%llu end_scene=%s",
-                  steady, static_cast<unsigned long long>(maxSteady),
+    std::snprintf(buf, sizeof buf,
+                  "steady_frames=%ld steady_allocs=%llu max_allocs_steady_frame=%llu end_scene=%s",
+                  steady, static_cast<unsigned long long>(steadyAllocs),
+                  static_cast<unsigned long long>(maxSteady),
                   app->scenes().activeSceneName().c_str());
     r.extra = buf;
   }

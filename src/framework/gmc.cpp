@@ -2,6 +2,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/countdown.h"
 #include "shared/all_master.h"
 #include "shared/readouts.h"
 #include "shared/wallet.h"
@@ -105,23 +106,19 @@ void GMC::Update() {
   const float dt = world().time().deltaTime;
   showFrameRate(fps, c, f, dt, kFpsUnit);
   if (!ShowStartTimer) return;
-  StartTimer -= dt;
-  const float t = StartTimer;
-  if (t > 4) {
-    setDigit("5");
-  } else if (t > 3) {
-    setDigit("4");
-  } else if (t > 2) {
-    setDigit("3");
-  } else if (t > 1) {
-    setDigit("2");
-  } else if (t > 0) {
-    setDigit("1");
+  // The cover comes down with the "1"; the "0" lasts until kZeroBandEnd.
+  static constexpr Countdown kCount{1, kZeroBandEnd};
+  const Countdown::Phase phase = kCount.step(StartTimer, dt);
+  const char* digit = Countdown::digit(StartTimer);
+  if (phase == Countdown::Phase::Counting) {
+    setDigit(digit);
+  } else if (phase == Countdown::Phase::Covered && StartTimer > 0) {
+    setDigit(digit);
     setShown(BlackCover, true);
     if (!ResumeRequest)
       if (GyroController* g = gyroController.get()) g->ResetGyro();
-  } else if (t > kZeroBandEnd) {
-    setDigit("0");
+  } else if (phase == Countdown::Phase::Covered) {
+    setDigit(digit);
     ResumeRequest = false;
     enterPlayView(app(), WaitingScreen, Mask, nullptr, Loader);  // re-centred in the "1" band
   } else if (IsLoading) {

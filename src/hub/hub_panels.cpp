@@ -76,6 +76,10 @@ void StoreNotice::show() {
   setShown(Notice, number != 0);
 }
 
+void StoreNotice::Awake() {
+  app().shared<StoreNoticeShared>();
+}
+
 void StoreNotice::OnEnable() {
   shown_ = -1;
   show();

@@ -43,6 +43,9 @@ class StoreNotice : public Component {
   int UnsavedText = 84;     ///< the store cannot be written or a save failed
   int UnreadableText = 85;  ///< the saved progress could not be read and was set aside
 
+  /// The app's record of what was told is made as the scene loads, the notice shown or hidden.
+  void Awake() override;
+  void Preload() override { Awake(); }
   void OnEnable() override;
   /// A save can fail while the notice is in view: checked every frame (two flags, no work).
   void Update() override;

@@ -58,27 +58,7 @@ void GOneBulletController::fillPool(App& app, ObjectPool& pool, const std::strin
                                     size_t size, uint32_t mask) {
   pool.reset(bulletTemplate, size);
   pool.prewarm(app.world());
-  warmUp(pool);
   if (const Object* b = pool.at(0)) hitOnly(app, b->layer(), mask);
-}
-
-void GOneBulletController::warmUp(ObjectPool& pool) {
-  for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < pool.size(); ++i) {
-      Object* b = pool.at(i);
-      GOneBulletController* c = b ? b->get<GOneBulletController>() : nullptr;
-      if (!c) continue;
-      Object* effect = c->Effect.get();
-      if (pass == 0) {
-        c->setEnabled(false);
-        b->setActive(true);
-        if (effect) effect->setActive(true);
-      } else {
-        if (effect) effect->setActive(false);
-        b->setActive(false);
-        c->setEnabled(true);
-      }
-    }
 }
 
 void GOneBulletController::hitOnly(App& app, int bulletLayer, uint32_t mask) {

@@ -48,14 +48,10 @@ class GOneBulletController : public Component {
   void Die();
 
   // For the guns that pool this bullet.
-  /// Switches every pooled bullet (and its impact effect) on and off once with the bullet's own
-  /// switch held off, so that bodies, colliders and effects take their room now, not in play,
-  /// and no bullet fires (the room for their delayed calls is the engine's, made at load).
-  static void warmUp(ObjectPool& pool);
   /// Bullets on bulletLayer meet only the layers of mask, so a burst never fills a gaze button
   /// or knocks the pointer about.
   static void hitOnly(App& app, int bulletLayer, uint32_t mask);
-  /// A gun's whole pool made now from bulletTemplate, switched off and warmed up, meeting only
+  /// A gun's whole pool made now from bulletTemplate, switched off, meeting only
   /// the layers of mask: play never instantiates.
   static void fillPool(App& app, ObjectPool& pool, const std::string& bulletTemplate, size_t size,
                        uint32_t mask);

@@ -35,9 +35,4 @@ void showFrameRate(View& view, int& c, float& f, float dt, const char* unit = ""
   }
 }
 
-/// The digit shown with t seconds left: "5" above 4, "4" above 3, ... "1" above 0, else "0".
-inline const char* countdownDigit(float t) {
-  return t > 4 ? "5" : t > 3 ? "4" : t > 2 ? "3" : t > 1 ? "2" : t > 0 ? "1" : "0";
-}
-
 }  // namespace gz

@@ -39,8 +39,6 @@ void WenmoorEnemy::stand() {
 }
 
 void WenmoorEnemy::Start() {
-  // The mesh is built now, while the scene loads, not on the first walk in play.
-  if (Agent) NavMeshWorld::of(app()).ensureBuilt();
   stand();
 }
 
@@ -157,14 +155,14 @@ void BeeSpawner::Update() {
   if (GMC* gc = GC.get())
     if (Reward > 0) gc->AddGem(Reward);
   playSound(ClearedSound);
-  if (Object* sign = ClearedSign.get()) {
-    sign->setActive(true);
+  if (ClearedSign.get()) {
+    setShown(ClearedSign, true);
     invoke("HideCleared", kSignTime);
   }
 }
 
 void BeeSpawner::HideCleared() {
-  if (Object* sign = ClearedSign.get()) sign->setActive(false);
+  setShown(ClearedSign, false);
 }
 
 void WenmoorBee::OnEnable() {

@@ -14,42 +14,7 @@ namespace gz {
 
 namespace {
 
-constexpr float kFall = 9.81f;        // units per second, constant: the island has no jumps
-constexpr size_t kClipNameRoom = 48;  // the longest clip name an animation plays, and some
-
-void setShownObj(Object* o, bool on) {
-  if (o && o->activeSelf() != on) o->setActive(on);
-}
-
-// Reads every sound clip, animation clip, model and procedural mesh of the island now, the
-// switched-off rockets' and holders' included, and gives each animator the clip player it would
-// otherwise add in the frame that first enters a state with a clip.
-void warmAssets(App& app, const Object& root) {
-  std::vector<AudioSource*> sources;
-  root.getAllInChildren(sources, true);
-  for (const AudioSource* s : sources) AudioClips::of(app).get(app, s->clip);
-  std::vector<Animator*> animators;
-  root.getAllInChildren(animators, true);
-  for (Animator* a : animators)
-    for (const std::string& clip : a->clips) {
-      if (clip.empty()) continue;
-      if (!a->object().get<Animation>())
-        if (Animation* player = a->object().add<Animation>()) player->playAutomatically = false;
-      ClipLibrary::of(app).get(app, clip);
-    }
-  std::vector<Animation*> animations;
-  root.getAllInChildren(animations, true);
-  for (Animation* a : animations) {
-    if (!a->clip.empty()) ClipLibrary::of(app).get(app, a->clip);
-    a->playing.reserve(kClipNameRoom);  // a clip's name longer than the string's own room
-  }
-  std::vector<MeshRenderer*> meshes;
-  root.getAllInChildren(meshes, true);
-  for (const MeshRenderer* m : meshes) m->resolvedModel();
-  std::vector<ProceduralMesh*> shapes;
-  root.getAllInChildren(shapes, true);
-  for (ProceduralMesh* p : shapes) p->boundRadius();
-}
+constexpr float kFall = 9.81f;  // units per second, constant: the island has no jumps
 
 }  // namespace
 
@@ -123,7 +88,7 @@ void WenmoorPlayerController::Update() {
 }
 
 void WenmoorPlayerController::AllowIndicator() {
-  setShownObj(Indicator.get(), !allReached_);
+  setShown(Indicator, !allReached_);
 }
 
 bool WenmoorPlayerController::reached(int index) const {
@@ -257,7 +222,6 @@ void WenmoorPlayerShooter::ResetGame() {
 void WenmoorGameController::Awake() {
   GMC::Awake();
   wenmoorState(app());  // made with the scene, not at the first key or rocket stop
-  warmAssets(app(), object());
 }
 
 void WenmoorGameController::Update() {

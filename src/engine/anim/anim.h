@@ -140,6 +140,10 @@ class Animator : public Component {
   bool valid() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
+  /// Reads the machine and its clips (adding the clip player) while the scene loads, so a hidden
+  /// object first shown in play neither parses nor allocates; Awake then only enters the first
+  /// state.
+  void Preload() override;
   void Awake() override;
   void Update() override;
   /// The clip of the state pauses and resumes with the machine.
@@ -166,11 +170,13 @@ class Animator : public Component {
   Param* find(const std::string& name, Param::Kind kind);
   const Param* find(const std::string& name) const;
   bool parse(std::string& error);
+  void prepare();
   void enter(int s);
   std::vector<Param> params_;
   std::vector<Transition> transitions_;
   int current_ = -1;
   int taken_ = 0;
+  bool prepared_ = false;
   std::string error_;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/anim/anim.h"
@@ -134,8 +135,13 @@ bool Animator::parse(std::string& error) {
   return true;
 }
 
-void Animator::Awake() {
+void Animator::prepare() {
+  if (prepared_) return;
+  prepared_ = true;
   params_.reserve(parameters.size());
+  size_t longest = 0;  // entering a state copies its name into state: room for every name now
+  for (const std::string& s : states) longest = std::max(longest, s.size());
+  state.reserve(longest);
   if (!parse(error_)) {
     app().log().error("Animator on " + object().path() + ": " + error_);
     return;
@@ -148,7 +154,15 @@ void Animator::Awake() {
     if (!a && (a = object().add<Animation>())) a->playAutomatically = false;
     if (a) a->preload(c);
   }
-  enter(0);
+}
+
+void Animator::Preload() {
+  prepare();
+}
+
+void Animator::Awake() {
+  prepare();
+  if (valid()) enter(0);
 }
 
 void Animator::enter(int s) {

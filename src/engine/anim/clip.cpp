@@ -171,6 +171,7 @@ bool Animation::preload(const std::string& name) {
   const AnimationClip* c = name.empty() ? nullptr : ClipLibrary::of(app()).get(app(), name);
   if (!c) return false;
   targets_.reserve(c->curves.size());
+  playing.reserve(c->name.size());  // playing it copies its name
   return true;
 }
 

@@ -156,8 +156,10 @@ void AudioSource::playOneShot(const std::string& clipName, float volumeScale) {
 }
 
 void AudioSource::Awake() {
-  // Built or decoded while the scene loads rather than at the first play mid-game.
+  // Built or decoded while the scene loads rather than at the first play mid-game, and the
+  // mixer made then too when this (hidden) source is the scene's first.
   if (!clip.empty()) AudioClips::of(app()).get(app(), clip);
+  AudioSystem::of(app());
 }
 
 void AudioSource::OnEnable() {

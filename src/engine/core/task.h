@@ -2,12 +2,27 @@
 // game time, `co_await NextFrame{}` on the next frame. Started with Component::StartCoroutine.
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/coro.h"
 
 namespace gz {
+
+class Component;
+
+/// Coroutine frames. A component's own coroutine (a member function) takes its frame from its
+/// world's frame pool, which World::reserveForPlay fills, so starting one in play allocates
+/// nothing; any other coroutine's frame (or one larger than the pool's blocks) comes from the
+/// heap. Main thread.
+namespace coro_frames {
+void* take(const Component* owner, size_t size);
+void give(void* frame, size_t size);
+/// False in sanitizer builds, where every frame comes from the heap.
+bool pooled();
+}  // namespace coro_frames
 
 class Task {
  public:
@@ -21,6 +36,17 @@ class Task {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
+
+    /// A member coroutine of a component: self is the component.
+    template <class Self, class... Args>
+    static void* operator new(size_t size, Self& self, Args&...) {
+      if constexpr (std::is_base_of_v<Component, Self>)
+        return coro_frames::take(&self, size);
+      else
+        return coro_frames::take(nullptr, size);
+    }
+    static void* operator new(size_t size) { return coro_frames::take(nullptr, size); }
+    static void operator delete(void* frame, size_t size) { coro_frames::give(frame, size); }
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

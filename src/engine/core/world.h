@@ -34,6 +34,35 @@ class Subsystem {
   virtual void fixedStep(float dt) { (void)dt; }
   /// Once per frame after LateUpdate: draw, play, present.
   virtual void frameEnd() {}
+  /// Once a scene is built (objects: its live objects, hidden ones too): take now what its
+  /// steady frames and its hidden objects' first showing will need.
+  virtual void reserveForPlay(size_t objects) { (void)objects; }
+};
+
+/// The frames of a world's member coroutines (see coro_frames): free lists per block size,
+/// filled by reserve; a frame returned goes back on its list, never to the system.
+class CoroutineFrames {
+ public:
+  static constexpr size_t kSmallest = 128;  ///< bytes; classes double up to 2 KB
+  static constexpr int kClasses = 5;
+  CoroutineFrames() = default;
+  ~CoroutineFrames();
+  CoroutineFrames(const CoroutineFrames&) = delete;
+  CoroutineFrames& operator=(const CoroutineFrames&) = delete;
+  /// Tops every block size up to perClass free blocks.
+  void reserve(size_t perClass);
+  void* take(size_t size);
+  void give(void* frame, int sizeClass);
+  /// Free blocks that would hold a frame of size bytes (0 when too large for the pool).
+  size_t freeBlocks(size_t size) const;
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  static int classOf(size_t size);
+  Block* free_[kClasses] = {};
+  size_t freeCount_[kClasses] = {};
 };
 
 class World {
@@ -88,8 +117,9 @@ class World {
   /// Refused (logged, false) while busy().
   bool unloadScene();
   /// Room, made once a scene is built, for what its steady frames may queue: delayed calls,
-  /// running coroutines and first Starts, at least two each per object of the scene, so that
-  /// play never grows these lists (nothing is queued by making the room).
+  /// running coroutines (their lists and frames) and first Starts, at least two each per object
+  /// of the scene, so that play never grows these lists (nothing is queued by making the room);
+  /// then each subsystem's reserveForPlay.
   void reserveForPlay(size_t objects);
   /// True while the frame's hooks or a batch's Awake/OnEnable calls run: the tree is being
   /// walked and must not lose objects under the walker.
@@ -109,6 +139,7 @@ class World {
   bool isInvoking(const Component& c, const OpInfo* op) const;
   void startCoroutine(Component& c, Task t);
   void stopCoroutines(Component& c);
+  CoroutineFrames& coroutineFrames() { return *frames_; }
 
   void addSubsystem(Subsystem* s) { subsystems_.push_back(s); }
   void removeSubsystem(Subsystem* s);
@@ -141,6 +172,8 @@ class World {
   void tickList(std::vector<Component*>& list, uint8_t bit, F&& call);
 
   App* app_;
+  // Before everything that may hold a frame, so it is destroyed after them.
+  std::unique_ptr<CoroutineFrames> frames_ = std::make_unique<CoroutineFrames>();
   std::unique_ptr<Registry> registry_;
   Time time_;
   FrameTimer timer_;

@@ -18,6 +18,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/math/math.h"
 
 namespace gz {
@@ -84,6 +85,10 @@ class NavMeshAgent : public Component {
   bool isOnNavMesh() const;
 
   void Update() override;
+  /// Takes its slot (and the app its navigation world) while the scene loads, shown, hidden or
+  /// switched off, so switching it on in play allocates nothing.
+  void Preload() override;
+  void Awake() override { Preload(); }
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -102,7 +107,7 @@ class NavMeshAgent : public Component {
 };
 
 /// The per-app navigation backend: the mesh, path queries and the agents' path state.
-class NavMeshWorld {
+class NavMeshWorld : public Subsystem {
  public:
   /// The app's navigation world, installed when missing.
   static NavMeshWorld& of(App& app);
@@ -123,6 +128,9 @@ class NavMeshWorld {
   /// Duration of the last build, milliseconds.
   double lastBuildMs() const;
   int polygonCount() const;
+  /// After a load: a scene with agents (hidden ones too) has its mesh built now, not on the
+  /// first walk in play.
+  void reserveForPlay(size_t objects) override;
   /// The nearest point of the mesh to p within maxDistance (each axis); false when none.
   bool samplePosition(const Vec3& p, float maxDistance, Vec3& onMesh);
   /// Corners of the shortest path from one point of the mesh to another (both snapped to the

@@ -193,6 +193,10 @@ void NavMeshAgent::Update() {
   if (NavMeshWorld* nav = installedNav(*this)) nav->agentUpdate(*this, world().time().deltaTime);
 }
 
+void NavMeshAgent::Preload() {
+  if (world().hasApp()) NavMeshWorld::of(app()).agentEnabled(*this);
+}
+
 void NavMeshAgent::OnEnable() {
   if (!world().hasApp()) {
     world().logError("NavMeshAgent on " + object().path() + ": navigation needs an App");

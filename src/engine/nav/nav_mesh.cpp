@@ -112,9 +112,12 @@ NavMeshWorld& NavMeshWorld::of(App& app) {
   return app.installModule(std::make_unique<NavMeshWorld>(app));
 }
 
-NavMeshWorld::NavMeshWorld(App& app) : impl_(std::make_unique<Impl>(app)) {}
+NavMeshWorld::NavMeshWorld(App& app) : impl_(std::make_unique<Impl>(app)) {
+  app.world().addSubsystem(this);
+}
 
 NavMeshWorld::~NavMeshWorld() {
+  impl_->app.world().removeSubsystem(this);
   for (auto& s : impl_->agents)
     if (s->agent) s->agent->handle_ = -1;
 }
@@ -124,6 +127,13 @@ bool NavMeshWorld::build() {
 }
 bool NavMeshWorld::ensureBuilt() {
   return impl_->ensureBuilt(settings);
+}
+void NavMeshWorld::reserveForPlay(size_t) {
+  for (const auto& s : impl_->agents)
+    if (s->agent) {
+      ensureBuilt();
+      return;
+    }
 }
 bool NavMeshWorld::built() const {
   return impl_->hasBuilt;

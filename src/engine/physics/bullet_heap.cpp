@@ -6,6 +6,7 @@
 // (and allocation counts leave the physics library out).
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -51,6 +52,7 @@ struct FreeBlock {
 
 constinit std::mutex gLock;  // the library runs on one thread, but tests may make worlds elsewhere
 constinit FreeBlock* gFree[kClasses] = {};
+constinit size_t gFreeCount[kClasses] = {};
 
 int classOf(size_t n) {
   int shift = kMinShift;
@@ -70,6 +72,7 @@ void* pooledAlloc(size_t n) {
     std::lock_guard<std::mutex> hold(gLock);
     if (FreeBlock* b = gFree[c]) {
       gFree[c] = b->next;
+      --gFreeCount[c];
       return b;
     }
   }
@@ -91,29 +94,29 @@ void pooledRelease(void* p) {
   auto* b = static_cast<FreeBlock*>(p);
   b->next = gFree[c];
   gFree[c] = b;
+  ++gFreeCount[c];
 }
 
 void install() {
   btAlignedAllocSetCustom(pooledAlloc, pooledRelease);
 }
 
-// Blocks made up front: enough nodes and contact arrays for a busy scene, so the first crowded
-// moment of play finds them ready (about a megabyte, once per process).
-void fill() {
-  static bool filled = false;
+// Tops every class up to its share of free blocks: small ones (nodes, proxies, pair algorithms,
+// bodies, manifolds) to `small` each, arrays up to 64 KB to 8 each. Blocks are never given back,
+// so a later load of a scene no larger than the largest so far makes nothing.
+void fill(size_t small) {
   std::lock_guard<std::mutex> hold(gLock);
-  if (filled) return;
-  filled = true;
   for (int c = 0; c < kClasses; ++c) {
     const size_t size = size_t(1) << (c + kMinShift);
-    const int count = size <= 1024 ? 32 : size <= 65536 ? 8 : 0;
-    for (int i = 0; i < count; ++i) {
+    const size_t count = size <= 1024 ? small : size <= 65536 ? 8 : 0;
+    while (gFreeCount[c] < count) {
       auto* raw = static_cast<unsigned char*>(gUpstreamAlloc(size + kHeader));
       if (!raw) return;
       *reinterpret_cast<uint32_t*>(raw) = uint32_t(c);
       auto* b = reinterpret_cast<FreeBlock*>(raw + kHeader);
       b->next = gFree[c];
       gFree[c] = b;
+      ++gFreeCount[c];
     }
   }
 }
@@ -122,7 +125,7 @@ void fill() {
 void install() {
   btAlignedAllocSetCustom(systemAlloc, systemRelease);
 }
-void fill() {}
+void fill(size_t) {}
 #endif
 
 // Installed before any world exists: a block must be released by the heap that made it.
@@ -130,8 +133,11 @@ void fill() {}
 
 }  // namespace
 
-void fillPhysicsHeap() {
-  fill();
+void fillPhysicsHeap(size_t colliders) {
+  // Enough nodes and contact arrays for a busy scene, so the first crowded moment of play finds
+  // them ready (about a megabyte at first); a scene of many colliders, two blocks of each small
+  // size for each of them (a switched-off pool of bullets all firing at once).
+  fill(std::max<size_t>(32, std::min<size_t>(2 * colliders, 2048)));
 }
 
 bool physics::heapReusesBlocks() {

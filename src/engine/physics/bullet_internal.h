@@ -25,8 +25,9 @@
 
 namespace gz {
 
-/// Fills the physics heap's free lists (once per process) before the first world is made.
-void fillPhysicsHeap();
+/// Tops the physics heap's free lists up to what a scene of that many colliders (hidden ones
+/// too) may take at its busiest: before the first world is made, and after each load.
+void fillPhysicsHeap(size_t colliders = 0);
 
 /// What the parts of the Bullet world share.
 namespace bullet {
@@ -206,7 +207,12 @@ struct PhysicsWorld::Impl : ContactTracker::Slots {
   std::vector<int> freeBodies;
   uint32_t nextSerial = 1;
   uint32_t walkableVersion = 0;
+  size_t heapReservedFor = 0;  // colliders the physics heap last took room for
   ContactTracker contacts{*this};
+
+  size_t liveColliders() const;
+  /// Tops the physics heap up to what the colliders there are now may take at their busiest.
+  void reserveHeap();
 
   Collider* colliderAt(int i, uint32_t gen) const override;
   bool wanted(int a, int b) const override;

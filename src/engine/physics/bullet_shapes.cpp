@@ -231,7 +231,18 @@ int PhysicsWorld::Impl::registerCollider(Collider& c) {
   ColliderSlot& done = slots[size_t(i)];
   done.walkableStatic = c.walkable && done.kind == Kind::Static && !done.trigger;
   if (done.walkableStatic) ++walkableVersion;
+  // A pool filled after the load (in a Start) gets its heap room as it is made, not in play.
+  if (liveColliders() > heapReservedFor) reserveHeap();
   return i;
+}
+
+size_t PhysicsWorld::Impl::liveColliders() const {
+  return slots.size() - freeSlots.size();
+}
+
+void PhysicsWorld::Impl::reserveHeap() {
+  heapReservedFor = liveColliders();
+  fillPhysicsHeap(heapReservedFor);
 }
 
 void PhysicsWorld::Impl::enableSlot(int i) {

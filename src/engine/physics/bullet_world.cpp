@@ -83,6 +83,10 @@ PhysicsWorld& PhysicsWorld::of(App& app) {
 
 PhysicsWorld::PhysicsWorld(App& app) : impl_((fillPhysicsHeap(), std::make_unique<Impl>(app))) {}
 
+void PhysicsWorld::reserveForPlay(size_t) {
+  impl_->reserveHeap();  // again: the load itself took blocks
+}
+
 PhysicsWorld::~PhysicsWorld() {
   impl_->app.world().removeSubsystem(this);
   // Components that outlive us (a world cleared later) must not call into a dead world.

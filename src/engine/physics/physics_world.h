@@ -65,6 +65,9 @@ class PhysicsWorld : public Subsystem {
   /// Whether colliders on layers a and b touch (0..31); all pairs do at first.
   void setLayerCollision(int a, int b, bool collide);
   bool layersCollide(int a, int b) const;
+  /// After a load: the physics heap takes the room the scene's colliders (hidden ones too) may
+  /// need at its busiest, so bodies and contacts first made in play find their blocks.
+  void reserveForPlay(size_t objects) override;
 
   /// Casts a ray from origin along direction (normalised here) up to maxDistance and fills hit
   /// with the nearest collider whose object's layer is in layerMask. Triggers are skipped

@@ -236,6 +236,14 @@ bool MeshRenderer::isVisible() const {
   return false;
 }
 
+void MeshRenderer::Awake() {
+  boundRadius();
+}
+void MeshRenderer::Preload() {
+  boundRadius();
+  if (world().hasApp()) RenderScene::of(app());  // the draw lists, when this is the first
+}
+
 void MeshRenderer::OnEnable() {
   if (world().hasApp()) RenderScene::add(RenderScene::of(app()).meshes, this);
 }

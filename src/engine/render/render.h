@@ -167,6 +167,10 @@ class MeshRenderer : public Component {
   /// The procedural mesh on this object that is drawn instead of mesh, or null.
   ProceduralMesh* procedural() const;
 
+  /// The model is read (or the procedural mesh built) while the scene loads, shown or hidden,
+  /// so neither the first draw nor a visibility query in play reads a file or allocates.
+  void Awake() override;
+  void Preload() override;
   void OnEnable() override;
   void OnDisable() override;
   static void reflect(ClassBuilder<MeshRenderer>& c);

@@ -94,6 +94,35 @@ void fillFields(App& app, std::vector<std::pair<const SceneNode*, Object*>>& mad
   }
 }
 
+// Makes (or decodes) every sound clip a field of value names, in lists and structs too.
+void loadClips(App& app, const FieldType& t, void* value) {
+  switch (t.kind) {
+    case FieldKind::Asset:
+      if (t.asset == AssetKind::Clip)
+        if (const auto& clip = *static_cast<const ClipRef*>(value); !clip.empty())
+          AudioClips::of(app).get(app, clip.name);
+      break;
+    case FieldKind::List:
+      for (size_t i = 0, n = t.list.size(value); i < n; ++i)
+        t.list.visit(value, i, [&](void* item) { loadClips(app, *t.item, item); });
+      break;
+    case FieldKind::Struct:
+      for (const FieldInfo& f : t.structInfo->fields) loadClips(app, f.type, f.addr(value));
+      break;
+    default:
+      break;
+  }
+}
+
+/// The clips that the components made, shown or hidden, name in their fields are made now, so
+/// a sound first played in play (a hidden panel's, a pooled copy's) reads and decodes nothing.
+void preloadClipFields(App& app, const std::vector<std::pair<const SceneNode*, Object*>>& made) {
+  for (const auto& entry : made)
+    for (const auto& comp : entry.second->components())
+      for (const FieldInfo* f : comp->classInfo().allFields())
+        loadClips(app, f->type, f->in(*comp));
+}
+
 std::mutex& warmersMutex() {
   static std::mutex m;
   return m;
@@ -340,6 +369,7 @@ std::string SceneManager::switchTo(const std::string& name, std::shared_ptr<Scen
     createTree(w, *c, nullptr, made);
   }
   fillFields(app_, made);
+  preloadClipFields(app_, made);
   w.endConstruct();
   w.reserveForPlay(w.objectCount());
   switching_ = false;
@@ -535,6 +565,7 @@ Object* SceneManager::instantiate(const std::string& templateName, Object* paren
   w.beginConstruct();
   Object* root = createTree(w, *n, parent, made);
   fillFields(app_, made);
+  preloadClipFields(app_, made);
   ++nestedInstantiate_;
   struct Leave {
     int& depth;

@@ -28,28 +28,9 @@ void GTenPlayerController::Start() {
   for (const Ref<Camera>& c : VrCams)
     if (Camera* cam = c.get()) cam->clearFlags = Camera::ClearFlags::Skybox;
   if (Camera* main = Camera::main(app())) main->clearFlags = Camera::ClearFlags::Skybox;
-  warmUp();
   StartPoint = object().position();
   StartRotation = object().eulerAnglesWorld();
   HighScore = app().prefs().getInt(HIGH_SCORE);
-}
-
-void GTenPlayerController::warmUp() {
-  // The gun's parts and the menu make their buffers the first time they show: show them once
-  // now, in the same frame as they are hidden again, so that the first shot and the first game
-  // over do not.
-  if (Animation* a = GunAnimation.get()) {
-    ClipLibrary::of(app()).get(app(), a->clip);
-    a->play();
-    a->stop();
-  }
-  for (AudioSource* s : {ScoreSound.get(), OverSound.get()})
-    if (s) AudioClips::of(app()).get(app(), s->clip);
-  for (Object* o : {MuzzelEffect.get(), GunSound.get(), GameOverMenu.get()})
-    if (o && !o->activeSelf()) {
-      o->setActive(true);
-      o->setActive(false);
-    }
 }
 
 void GTenPlayerController::passThroughTargets() {

@@ -91,7 +91,6 @@ class GTenPlayerController : public PLC {
   Object* lookCam();
   void facePanel();
   void passThroughTargets();
-  void warmUp();
   void fire();
   void travel(float dt);
   void toStart();

@@ -7,10 +7,6 @@ namespace gz {
 void GFourPlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
-  // The hum and the music are made now, with the scene, not in a frame of play.
-  if (IsSound)
-    for (AudioSource* s : {CarSound.get(), Music.get()})
-      if (s) AudioClips::of(app()).get(app(), s->clip);
 }
 
 void GFourPlayerController::Start() {
@@ -42,7 +38,7 @@ void GFourPlayerController::Restart() {
 void GFourGameController::Start() {
   for (Ref<Object>& l : Laps) setShown(l, false);
   setShown(LapPlayer, false);
-  if (Object* o = LobbyPointer.get()) o->setActive(false);  // until the first countdown ends
+  setShown(LobbyPointer, false);  // until the first countdown ends
   GMC::Start();
 }
 

@@ -11,44 +11,7 @@
 
 namespace gz {
 
-namespace {
-
-// Clips are made on first use; making them at scene start keeps that out of play.
-void preload(App& app, const std::vector<ClipRef>& clips) {
-  for (const ClipRef& c : clips)
-    if (!c.empty()) AudioClips::of(app).get(app, c.name);
-}
-
-// Shows o and every hidden object under it for a moment, then hides them again.
-void warmUp(Object& o) {
-  std::vector<Object*> hidden;
-  std::vector<Object*> stack{&o};
-  while (!stack.empty()) {
-    Object* p = stack.back();
-    stack.pop_back();
-    if (!p->activeSelf()) hidden.push_back(p);
-    for (Object* c : p->children()) stack.push_back(c);
-  }
-  for (Object* h : hidden) h->setActive(true);
-  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) (*it)->setActive(false);
-}
-
-}  // namespace
-
 // --- GThreeGameController ---
-
-void GThreeGameController::Awake() {
-  preload(app(), Musics);
-}
-
-void GThreeGameController::Start() {
-  GMC::Start();
-  // The menus' labels, renderers and colliders register themselves the first time they are
-  // shown, and the delayed-call list grows with its first entry: do both now, not in play.
-  for (const Ref<Object>* menu : {&MainMenu, &GameOverMenu, &Tutorial})
-    if (Object* o = menu->get()) warmUp(*o);
-  invoke("StopTutorial", 0);
-}
 
 void GThreeGameController::StartLevel(int level) {
   GMC::StartLevel(level);
@@ -110,7 +73,6 @@ void GThreePlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
   HighScore = app().prefs().getInt(HIGH_SCORE);
-  preload(app(), SoundClips);
   for (const Ref<TextMesh>& v : ScoreViews)
     if (TextMesh* t = v.get()) t->text.reserve(16);
 }
@@ -183,7 +145,7 @@ void GThreePlayerController::SetCommand(bool command, bool resume) {
   setShown(PointViewer, false);
   if (!resume) Score = 0;
   showScore();
-  if (KelmitSpawner* s = Spawner.get()) s->object().setActive(true);
+  setShown(Spawner, true);
 }
 
 void GThreePlayerController::ScoreDown(int down_ammount) {

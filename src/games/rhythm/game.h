@@ -36,8 +36,6 @@ class GThreeGameController : public GMC {
   Ref<Object> PointViewer;
   bool StarGamePlay = false;  ///< a game has been started
 
-  void Awake() override;
-  void Start() override;
   void StartLevel(int level) override;
   void StartGame() override;
   /// Start and restart with false, continue (for 5 gems) with true.

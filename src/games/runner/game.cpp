@@ -12,7 +12,7 @@ void GSevenGameController::StartLevel(int level) {
   SkipLoad();
   // The spawner and the panels wake with the scene (the spawner fills its pools then), so
   // that showing them later costs nothing; the spawner runs only during a run.
-  if (GSevenSpawner* s = Spawner.get()) s->object().setActive(false);
+  setShown(Spawner, false);
   setShown(MainMenu, false);
 }
 

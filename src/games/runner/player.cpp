@@ -15,11 +15,6 @@ void GSevenPlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
   HighScore = app().prefs().getInt(HIGH_SCORE);
-  // Sounds and clips are read on first use: read them while the scene loads, so that no frame
-  // of a run touches a file.
-  AudioClips& clips = AudioClips::of(app());
-  if (AudioSource* s = RunSound.get()) clips.get(app(), s->clip);
-  for (const std::string& c : OtherSoundClips) clips.get(app(), c);
 }
 
 void GSevenPlayerController::Start() {
@@ -74,7 +69,7 @@ void GSevenPlayerController::showScore(size_t view) {
 
 void GSevenPlayerController::playClip(size_t index) {
   if (!IsSound || index >= OtherSoundClips.size()) return;
-  if (AudioSource* s = OtherSounds.get()) s->playOneShot(OtherSoundClips[index]);
+  if (AudioSource* s = OtherSounds.get()) s->playOneShot(OtherSoundClips[index].name);
 }
 
 void GSevenPlayerController::SetCommand(bool command) {
@@ -82,7 +77,7 @@ void GSevenPlayerController::SetCommand(bool command) {
   setShown(Pointer, false);
   setShown(PointViewer, false);
   setShown(Hud, true);
-  if (GSevenSpawner* s = Spawner.get()) s->object().setActive(true);
+  setShown(Spawner, true);
   IsScoring = true;
   if (Animation* a = HandAnimation.get()) a->setEnabled(true);
   if (IsSound)

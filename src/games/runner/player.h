@@ -24,10 +24,10 @@ class GSevenPlayerController : public PLC {
   static constexpr const char* HIGH_SCORE = saved::G7_HIGH_SCORE;
 
   Ref<GSevenSpawner> Spawner;
-  Ref<Animation> HandAnimation;              ///< running hands; on while a run is on
-  Ref<AudioSource> RunSound;                 ///< running steps
-  Ref<AudioSource> OtherSounds;              ///< one-shots
-  std::vector<std::string> OtherSoundClips;  ///< [0] gem, [1] crash
+  Ref<Animation> HandAnimation;          ///< running hands; on while a run is on
+  Ref<AudioSource> RunSound;             ///< running steps
+  Ref<AudioSource> OtherSounds;          ///< one-shots
+  std::vector<ClipRef> OtherSoundClips;  ///< [0] gem, [1] crash
   Ref<Object> GameOverMenu;
   Ref<TextMesh> GameOverScore;
   Ref<TextMesh> GameOverHighScore;

@@ -34,19 +34,7 @@ void GOneEnemySpawner::Start() {
   // Every flyer is made now, switched off, so that play never instantiates. CacheCounter
   // still counts the spawns that would have made one. (A pool already in use is left to fill
   // as it goes: prewarming it would hand out its oldest flyer next.)
-  if (Enemies.size() == 0) {
-    Enemies.prewarm(world());
-    // The death effect wakes (and makes its particle pool) the first time it is shown: show
-    // every one now, all at once, inside the switched-off flyers' one moment on, rather than
-    // at the first kills.
-    for (bool on : {true, false})
-      for (size_t i = 0; i < Enemies.size(); ++i)
-        if (Object* o = Enemies.at(i); o && o->child(1)) {
-          if (on) o->setActive(true);
-          o->child(1)->setActive(on);
-          if (!on) o->setActive(false);
-        }
-  }
+  if (Enemies.size() == 0) Enemies.prewarm(world());
   for (size_t i = 0; i < Enemies.size(); ++i)
     if (Object* o = Enemies.at(i))
       if (GOneEnemy* e = o->get<GOneEnemy>()) e->Player = Player;

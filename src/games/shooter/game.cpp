@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/countdown.h"
 #include "games/shooter/enemies.h"
 #include "games/shooter/player.h"
 #include "shared/bullet.h"
@@ -33,14 +34,9 @@ void GOneGameController::Update() {
 }
 
 void GOneGameController::countdown(float dt) {
-  StartTimer -= dt;
-  const float t = StartTimer;
-  const char* digit = countdownDigit(t);
-  if (t > -0.3f) {
-    if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0) setShown(BlackCover, true);
-    return;
-  }
+  // The cover comes down with the "0"; the count is over 0.3 s later.
+  static constexpr Countdown kCount{0, -0.3f};
+  if (!kCount.show(StartTimer, dt, StartTimerLeft, BlackCover)) return;
   ShowStartTimer = false;
   setShown(Pointer, true);
   setShown(Menu, true);

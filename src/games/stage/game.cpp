@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/countdown.h"
 #include "games/stage/player.h"
 #include "games/stage/stage.h"
 #include "shared/readouts.h"
@@ -36,18 +37,6 @@ GSixPlayerController* GSixGameController::player() const {
   return p ? p->get<GSixPlayerController>() : nullptr;
 }
 
-void GSixGameController::Start() {
-  // Every panel wakes once as the scene starts, so the engine's lists reach their size now and
-  // showing a panel in play allocates nothing.
-  for (const Ref<Object>* panel : {&Menu, &GameOverMenu, &Tutorial})
-    if (Object* p = panel->get(); p && !p->activeSelf()) {
-      p->setActive(true);
-      p->setActive(false);
-    }
-  // The same for the delayed-call list: the tutorial is hidden already, so this changes nothing.
-  invoke("StopTutorial", 0);
-}
-
 void GSixGameController::Update() {
   const float dt = world().time().deltaTime;
   showFrameRate(fps, c, f, dt, kFpsUnit);
@@ -55,14 +44,9 @@ void GSixGameController::Update() {
 }
 
 void GSixGameController::countdown(float dt) {
-  StartTimer -= dt;
-  const float t = StartTimer;
-  if (t > 0) {
-    const char* digit = countdownDigit(t);
-    if (TextMesh* v = StartTimerView.get()) v->text = digit;
-    if (t <= 1) setShown(BlackCover, true);
-    return;
-  }
+  // The cover comes down with the "1"; the count is over at 0.
+  static constexpr Countdown kCount{1, 0};
+  if (!kCount.show(StartTimer, dt, StartTimerView, BlackCover)) return;
   // However long the last frame was, the countdown ends here.
   if (TextMesh* v = StartTimerView.get()) v->text = "0";
   setShown(Menu, true);

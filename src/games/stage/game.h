@@ -47,7 +47,6 @@ class GSixGameController : public Component {
   int c = 0;
   float f = 0;
 
-  void Start() override;
   void Update() override;
   /// Start control of the menu: the tutorial shows for 2 s and the first flight starts.
   void StartGame();

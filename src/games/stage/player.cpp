@@ -26,11 +26,6 @@ void setNumber(TextMesh* t, int v) {
 
 void GSixPlayerController::Awake() {
   InitializeVrCam();
-  // The sounds are made while the scene loads, not at the first take-off, ring or crash.
-  AudioClips& clips = AudioClips::of(app());
-  for (const auto* list : {&Musics, &OtherSounds})
-    for (const std::string& name : *list) clips.get(app(), name);
-  if (AudioSource* hum = EngineSound.get()) clips.get(app(), hum->clip);
 }
 
 void GSixPlayerController::Start() {
@@ -88,7 +83,7 @@ void GSixPlayerController::StartGame(bool resume) {
   if (EngineSound && IsSound) EngineSound->play();
   if (IsSound && !Musics.empty())
     if (AudioSource* m = MusicSource.get()) {
-      m->clip = Musics[size_t(app().random().range(0, int(Musics.size())))];
+      m->clip = Musics[size_t(app().random().range(0, int(Musics.size())))].name;
       m->play();
     }
 }
@@ -161,7 +156,7 @@ void GSixPlayerController::OnTriggerEnter(Collider& other) {
   gems += 1;
   showGems();  // the wallet itself is written at the crash
   if (IsSound && OtherSounds.size() > 1)
-    if (AudioSource* s = OtherSoundSource.get()) s->playOneShot(OtherSounds[1]);
+    if (AudioSource* s = OtherSoundSource.get()) s->playOneShot(OtherSounds[1].name);
 }
 
 void GSixPlayerController::OnCollisionEnter(const Collision& c) {
@@ -202,7 +197,7 @@ void GSixPlayerController::crash() {
   if (IsSound) {
     if (AudioSource* m = MusicSource.get()) m->stop();
     if (!OtherSounds.empty())
-      if (AudioSource* s = OtherSoundSource.get()) s->playOneShot(OtherSounds[0]);
+      if (AudioSource* s = OtherSoundSource.get()) s->playOneShot(OtherSounds[0].name);
   }
 }
 

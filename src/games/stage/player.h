@@ -36,10 +36,10 @@ class GSixPlayerController : public PLC {
   Ref<TextMesh> GemViewer;
   Ref<AudioSource> MusicSource;
   Ref<AudioSource> OtherSoundSource;
-  std::vector<std::string> Musics;       ///< one drawn per flight
-  std::vector<std::string> OtherSounds;  ///< 0 crash, 1 ring
-  Ref<AudioSource> EngineSound;          ///< the craft's hum, on while a flight is on
-  std::string WorldMat;                  ///< the stage's shared material, by name
+  std::vector<ClipRef> Musics;       ///< one drawn per flight
+  std::vector<ClipRef> OtherSounds;  ///< 0 crash, 1 ring
+  Ref<AudioSource> EngineSound;      ///< the craft's hum, on while a flight is on
+  std::string WorldMat;              ///< the stage's shared material, by name
   Color WorldColor{0, 0, 0, 0};
   Ref<Animation> BonusAnim;
   Ref<TextMesh> GameScoreView;

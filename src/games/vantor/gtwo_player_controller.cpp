@@ -18,9 +18,6 @@ Object* brickOf(Object* o) {
 
 void GTwoPlayerController::Awake() {
   StartPlayerPosition = object().position();
-  // Clips are read now, not in the frame that first plays them.
-  if (Animation* hands = HandAnimator.get()) ClipLibrary::of(app()).get(app(), hands->clip);
-  for (const std::string& clip : Audios) AudioClips::of(app()).get(app(), clip);
 }
 
 void GTwoPlayerController::Start() {
@@ -176,7 +173,7 @@ void GTwoPlayerController::stopRunSound() {
 
 void GTwoPlayerController::playClip(size_t i) {
   if (IsSound && i < Audios.size())
-    if (AudioSource* a = SoundSource.get()) a->playOneShot(Audios[i]);
+    if (AudioSource* a = SoundSource.get()) a->playOneShot(Audios[i].name);
 }
 
 void GTwoStepSound::Start() {

@@ -52,7 +52,7 @@ class GTwoPlayerController : public PLC {
   Ref<Rigidbody> SelfBody;
   bool AllowMove = false;
   Ref<AudioSource> SoundSource;
-  std::vector<std::string> Audios;  ///< clip names: 0 gem, 1 obstacle hit, 2 end marker, 3 jump
+  std::vector<ClipRef> Audios;  ///< clip names: 0 gem, 1 obstacle hit, 2 end marker, 3 jump
   Ref<Object> UiPointer;
   bool isJumping = false;
   Vec3 StartPlayerPosition{0};

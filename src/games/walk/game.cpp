@@ -4,6 +4,7 @@
 
 #include "engine/app.h"
 #include "engine/scene/scene_manager.h"
+#include "framework/countdown.h"
 #include "games/walk/park.h"
 #include "games/walk/player.h"
 #include "shared/readouts.h"
@@ -19,14 +20,9 @@ void GFiveGameController::Update() {
 }
 
 void GFiveGameController::countdown(float dt) {
-  StartTimer -= dt;
-  const float t = StartTimer;
-  if (t > -0.3f) {
-    const char* digit = countdownDigit(t);
-    if (Text* v = StartTimerLeft.get()) v->text = digit;
-    if (t <= 0) setShown(BlackCover, true);
-    return;
-  }
+  // The cover comes down with the "0"; the count is over 0.3 s later.
+  static constexpr Countdown kCount{0, -0.3f};
+  if (!kCount.show(StartTimer, dt, StartTimerLeft, BlackCover)) return;
   ShowStartTimer = false;
   enterPlayView(app(), WaitingPage, MaskPage, gyroController.get(), Loader);
   if (GFivePlayerController* pc = PC.get()) pc->StartGame();

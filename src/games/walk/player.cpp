@@ -8,13 +8,6 @@ namespace gz {
 void GFivePlayerController::Awake() {
   InitializeVrCam();
   IsSound = GetSoundSetting();
-  // The park stands before the walker in the scene, so its walkable mesh can be built while the
-  // scene loads instead of in the first frame.
-  NavMeshWorld::of(app()).ensureBuilt();
-  // The clips are made while the scene loads, not in the first frame or the first step.
-  if (IsSound)
-    for (AudioSource* s : {Footsteps.get(), Music.get()})
-      if (s) AudioClips::of(app()).get(app(), s->clip);
 }
 
 void GFivePlayerController::Start() {

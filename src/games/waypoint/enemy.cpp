@@ -55,38 +55,6 @@ void GEightEnemySpawner::Awake() {
     }
   }
   EnemyQueue.reserve(Enemies.size());
-  // While the scene loads, after the ground (earlier in the scene) has woken: the first
-  // frame of play then neither builds the navigation mesh nor wakes an enemy.
-  warmUp();
-}
-
-void GEightEnemySpawner::Start() {
-  // Once more now that the whole scene is awake: the draw lists, longer by now, take room
-  // for every walker shown at once.
-  warmUp();
-}
-
-void GEightEnemySpawner::warmUp() {
-  // An enemy's animator reads its machine, its clips load, and its colliders and agent
-  // register the first time it wakes. Do all that now for every hidden enemy, once the
-  // navigation mesh stands (built while they are hidden, so it is not cut around them;
-  // should more walkable ground wake later, the mesh is built again on first use).
-  NavMeshWorld::of(app()).ensureBuilt();
-  // All of them at once, so the engine's lists (renderers, colliders, agents) reach the
-  // size of a scene full of walkers now rather than in play.
-  ClipLibrary& clips = ClipLibrary::of(app());
-  for (bool on : {true, false})
-    for (const Ref<Object>& e : Enemies) {
-      Object* o = e.get();
-      GEightEnemyController* c = o ? o->get<GEightEnemyController>() : nullptr;
-      if (!c || o->activeSelf() == on) continue;
-      if (on) c->setEnabled(false);  // no chase meanwhile
-      o->setActive(on);
-      if (!on) c->setEnabled(true);
-      if (const Animator* a = on ? o->get<Animator>() : nullptr)
-        for (const std::string& name : a->clips)
-          if (!name.empty()) clips.get(app(), name);
-    }
 }
 
 void GEightEnemySpawner::ResetSpawner() {
@@ -151,8 +119,13 @@ GZ_REFLECT_DEFINE(GEightEnemySpawner, Enemies, Speed, Childs, Point, SpawnTarget
 
 // ---- enemy ----
 
-void GEightEnemyController::Awake() {
+void GEightEnemyController::Preload() {
+  colliders_.clear();
   object().getAllInChildren(colliders_, true);
+}
+
+void GEightEnemyController::Awake() {
+  Preload();
 }
 
 void GEightEnemyController::setColliders(bool on) {

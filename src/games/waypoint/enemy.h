@@ -62,7 +62,6 @@ class GEightEnemySpawner : public Component {
   Ref<GEightPlayerController> PC;
 
   void Awake() override;
-  void Start() override;
   void Update() override;
   /// Empties the queue, then queues every enemy in list order.
   void ResetSpawner();
@@ -79,7 +78,6 @@ class GEightEnemySpawner : public Component {
 
  private:
   void spawnOne();
-  void warmUp();
   ObjectPool pool_;
 };
 
@@ -102,6 +100,8 @@ class GEightEnemyController : public Component {
   int Health = kHealth;
   bool Alive = true;
 
+  /// A hidden enemy (every pooled one) lists its colliders as the scene loads.
+  void Preload() override;
   void Awake() override;
   void Update() override;
   void OnTriggerEnter(Collider& other) override;

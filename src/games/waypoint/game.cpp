@@ -7,19 +7,6 @@
 
 namespace gz {
 
-namespace {}  // namespace
-
-void GEightGameController::Start() {
-  GMC::Start();
-  // Each menu wakes once as the scene starts (its sprites join the draw lists, its labels
-  // take their text), so showing one in play allocates nothing.
-  for (const Ref<Object>* panel : {&MainMenu, &GameOverMenu, &PointViewer})
-    if (Object* p = panel->get(); p && !p->activeSelf()) {
-      p->setActive(true);
-      p->setActive(false);
-    }
-}
-
 void GEightGameController::StartLevel(int level) {
   GMC::StartLevel(level);
   SkipLoad();

@@ -21,7 +21,6 @@ class GEightGameController : public GMC {
   Ref<Object> PointViewer;
   bool StarGamePlay = false;  ///< a game has been started in this scene
 
-  void Start() override;
   void StartLevel(int level) override;
   void StartGame() override;
   /// Start and restart: the route from its first waypoint, score 0.

@@ -27,39 +27,13 @@ void GEightPlayerController::Start() {
   if (!Bullet.empty()) {
     Bullets.reset(Bullet, kBulletPool);
     Bullets.prewarm(world());
-    warmUpBullets();
+    meetOnlyTargets();
   }
-  // The muzzle flash's particles and the walking agent set themselves up the first time
-  // they switch on; do it now rather than at the first shot or the first walk.
-  if (Object* m = MuzzelEffect.get(); m && !m->activeSelf()) {
-    m->setActive(true);
-    m->setActive(false);
-  }
-  if (NavMeshAgent* a = agent.get(); a && !a->enabled()) {
-    a->setEnabled(true);
-    a->setEnabled(false);
-  }
-  // Clips load on first play; load the gun's and the hurt flash's now.
-  for (const Ref<Animation>& a : {GunAnimation, Flash})
-    if (const Animation* anim = a.get(); anim && !anim->clip.empty())
-      ClipLibrary::of(app()).get(app(), anim->clip);
   showHealth();
   showScore();
 }
 
-void GEightPlayerController::warmUpBullets() {
-  // A bullet's body, collider and trail register themselves the first time they are switched
-  // on; do that now for the whole pool, each bullet's own switch held off so it does not fire.
-  for (bool on : {true, false})
-    for (size_t i = 0; i < Bullets.size(); ++i) {
-      Object* b = Bullets.at(i);
-      GEightBulletController* c = b ? b->get<GEightBulletController>() : nullptr;
-      if (!c) continue;
-      if (on) c->setEnabled(false);
-      setShown(c->Effect, on);
-      b->setActive(on);
-      if (!on) c->setEnabled(true);
-    }
+void GEightPlayerController::meetOnlyTargets() {
   // Bullets meet only what the gaze aims at, so a burst never fills a gaze button.
   if (const Object* b = Bullets.at(0)) {
     PhysicsWorld& physics = PhysicsWorld::of(app());

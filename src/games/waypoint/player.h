@@ -102,7 +102,7 @@ class GEightPlayerController : public PLC {
   void goTo(int waypoint);
   void showHealth();
   void showScore();
-  void warmUpBullets();
+  void meetOnlyTargets();
   void play(AudioSource* s);
 };
 

@@ -70,7 +70,7 @@ class RunnerWorld : public ::testing::Test {
     pc->RunSound = run;
     other = w.create("Other", sounds)->add<AudioSource>();
     pc->OtherSounds = other;
-    pc->OtherSoundClips = {"pickup", "explosion"};
+    pc->OtherSoundClips = {ClipRef{{"pickup"}}, ClipRef{{"explosion"}}};
     gameOver = w.create("GameOver");
     pc->GameOverMenu = gameOver;
     pc->GameOverScore = w.create("Score", gameOver)->add<TextMesh>();

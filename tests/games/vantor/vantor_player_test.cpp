@@ -56,7 +56,8 @@ class VantorPlayerTest : public ::testing::Test {
     pc->Force = 60;
     pc->RunSound = runSound;
     pc->SoundSource = oneShots;
-    pc->Audios = {"VantorGem", "VantorHit", "VantorGoal", "VantorJump"};
+    pc->Audios = {ClipRef{{"VantorGem"}}, ClipRef{{"VantorHit"}}, ClipRef{{"VantorGoal"}},
+                  ClipRef{{"VantorJump"}}};
     w.endConstruct();
     frames(2);  // Start; settle on the floor
     return pc;
