@@ -182,6 +182,13 @@ void MeshBatch::lightEntry(Entry& e) {
               iz = 1 / std::max(s2.z, 1e-12f);
   constexpr float k255 = 1.0f / 255.0f;
   const MeshVertex* in = e.mesh->vertices.data() + e.meshFirstVertex;
+  // Flat-shaded faces give their three vertices one normal: the normal's transform and the
+  // ambient and diffuse light are worked out once for such a run (only the highlight, which
+  // depends on where the vertex is, is per vertex).
+  bool cached = false;
+  float cx = 0, cy = 0, cz = 0;              // the model-space normal the values below are for
+  float nx = 0, ny = 0, nz = 0;              // world normal
+  float dr = 0, dg = 0, db = 0, nd[4] = {};  // ambient plus diffuse; each light's n.l
   for (uint32_t k = 0; k < e.vertexCount; ++k) {
     const MeshVertex& v = in[k];
     const float px = M[0] * v.px + M[4] * v.py + M[8] * v.pz + M[12];
@@ -189,37 +196,47 @@ void MeshBatch::lightEntry(Entry& e) {
     const float pz = M[2] * v.px + M[6] * v.py + M[10] * v.pz + M[14];
     float r = c.r * float(v.r) * k255, g = c.g * float(v.g) * k255, b = c.b * float(v.b) * k255;
     if (!unlit) {
-      // Normal through rotation and inverse scale: M * (n / s^2).
-      const float ax = v.nx * ix, ay = v.ny * iy, az = v.nz * iz;
-      float nx = M[0] * ax + M[4] * ay + M[8] * az;
-      float ny = M[1] * ax + M[5] * ay + M[9] * az;
-      float nz = M[2] * ax + M[6] * ay + M[10] * az;
-      const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
-      if (nl > 0) nx /= nl, ny /= nl, nz /= nl;
-      const float up = ny * 0.5f + 0.5f;
-      float lr = lights.ambientGround.r + (lights.ambientSky.r - lights.ambientGround.r) * up;
-      float lg = lights.ambientGround.g + (lights.ambientSky.g - lights.ambientGround.g) * up;
-      float lb = lights.ambientGround.b + (lights.ambientSky.b - lights.ambientGround.b) * up;
-      float sr = 0, sg = 0, sb = 0;
-      float vx = eye.x - px, vy = eye.y - py, vz = eye.z - pz;
-      const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
-      if (vl > 0) vx /= vl, vy /= vl, vz /= vl;
-      for (int i = 0; i < lights.count; ++i) {
-        const Vec3& L = lights.dir[i];
-        const float nd = -(nx * L.x + ny * L.y + nz * L.z);
-        if (nd <= 0) continue;
-        const Vec3& lc = lights.color[i];
-        lr += lc.x * nd, lg += lc.y * nd, lb += lc.z * nd;
-        if (smooth <= 0) continue;
-        float hx = vx - L.x, hy = vy - L.y, hz = vz - L.z;
-        const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        if (hl <= 0) continue;
-        const float nh = (nx * hx + ny * hy + nz * hz) / hl;
-        if (nh <= 0) continue;
-        const float k = powSquarings(nh, power) * smooth * 0.5f;
-        sr += lc.x * k, sg += lc.y * k, sb += lc.z * k;
+      if (!cached || v.nx != cx || v.ny != cy || v.nz != cz) {
+        cached = true;
+        cx = v.nx, cy = v.ny, cz = v.nz;
+        // Normal through rotation and inverse scale: M * (n / s^2).
+        const float ax = v.nx * ix, ay = v.ny * iy, az = v.nz * iz;
+        nx = M[0] * ax + M[4] * ay + M[8] * az;
+        ny = M[1] * ax + M[5] * ay + M[9] * az;
+        nz = M[2] * ax + M[6] * ay + M[10] * az;
+        const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (nl > 0) nx /= nl, ny /= nl, nz /= nl;
+        const float up = ny * 0.5f + 0.5f;
+        dr = lights.ambientGround.r + (lights.ambientSky.r - lights.ambientGround.r) * up;
+        dg = lights.ambientGround.g + (lights.ambientSky.g - lights.ambientGround.g) * up;
+        db = lights.ambientGround.b + (lights.ambientSky.b - lights.ambientGround.b) * up;
+        for (int i = 0; i < lights.count; ++i) {
+          const Vec3& L = lights.dir[i];
+          nd[i] = -(nx * L.x + ny * L.y + nz * L.z);
+          if (nd[i] <= 0) continue;
+          const Vec3& lc = lights.color[i];
+          dr += lc.x * nd[i], dg += lc.y * nd[i], db += lc.z * nd[i];
+        }
       }
-      r = r * lr + sr, g = g * lg + sg, b = b * lb + sb;
+      float sr = 0, sg = 0, sb = 0;
+      if (smooth > 0) {
+        float vx = eye.x - px, vy = eye.y - py, vz = eye.z - pz;
+        const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+        if (vl > 0) vx /= vl, vy /= vl, vz /= vl;
+        for (int i = 0; i < lights.count; ++i) {
+          if (nd[i] <= 0) continue;
+          const Vec3& L = lights.dir[i];
+          const Vec3& lc = lights.color[i];
+          float hx = vx - L.x, hy = vy - L.y, hz = vz - L.z;
+          const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+          if (hl <= 0) continue;
+          const float nh = (nx * hx + ny * hy + nz * hz) / hl;
+          if (nh <= 0) continue;
+          const float k = powSquarings(nh, power) * smooth * 0.5f;
+          sr += lc.x * k, sg += lc.y * k, sb += lc.z * k;
+        }
+      }
+      r = r * dr + sr, g = g * dg + sg, b = b * db + sb;
     }
     out[k] = LitVertex{
         px,  py, pz, byte(r + em.r), byte(g + em.g), byte(b + em.b), byte(c.a * float(v.a) * k255),
