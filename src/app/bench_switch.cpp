@@ -84,7 +84,7 @@ BenchResult benchSwitch(const std::string& scene, std::string& error) {
     }
     // Frames from the launch until the scene shows and 2 s of it after; the hub's loader holds
     // a made scene back for its own pause, which is not load time.
-    double maxFrame = 0, readyMs = -1, shownMs = -1, firstFrameMs = 0;
+    double maxFrame = 0, readyMs = -1, shownMs = -1, firstFrameMs = 0, nextFrameMs = 0;
     long framesAfter = 0;
     const uint64_t a0 = allocCount();
     for (long i = 0; i < 60 * 20 && framesAfter < 120; ++i) {
@@ -99,6 +99,7 @@ BenchResult benchSwitch(const std::string& scene, std::string& error) {
         shownMs = msSince(t0);
         firstFrameMs = ms;
       }
+      if (framesAfter == 1) nextFrameMs = ms;
       if (shownMs >= 0) ++framesAfter;
     }
     r.allocsPerFrame = double(allocCount() - a0) / double(std::max(1L, r.frames));
@@ -108,8 +109,12 @@ BenchResult benchSwitch(const std::string& scene, std::string& error) {
     }
     r.usPerFrame = msSince(t0) * 1000 / double(r.frames);
     char buf[200];
-    std::snprintf(buf, sizeof buf, "load_ms=%.1f max_frame_ms=%.1f ready_ms=%.1f shown_ms=%.1f",
-                  readyMs + firstFrameMs, maxFrame, readyMs, shownMs);
+    // switch_ms: the frame that ends in the switch (unload, make, wake); next_ms: the first that
+    // draws the new scene.
+    std::snprintf(buf, sizeof buf,
+                  "load_ms=%.1f max_frame_ms=%.1f ready_ms=%.1f shown_ms=%.1f switch_ms=%.1f "
+                  "next_ms=%.1f",
+                  readyMs + firstFrameMs, maxFrame, readyMs, shownMs, firstFrameMs, nextFrameMs);
     r.extra = buf;
   }
   removeBenchScratch("switch");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bake.h"
 #include "app/bench.h"
 #include "app/boot.h"
 #include "app/demo.h"
@@ -35,7 +36,8 @@ const char* kUsage =
     "                               switch:NAME launches it from the hub, render:NAME draws it\n"
     "  gazehub soak [SCENE...] [--minutes M] [--seed N]   every scene by random input; fails\n"
     "      when a scene logs an error or its memory grows after the first minute\n"
-    "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n";
+    "  gazehub headset import PAYLOAD [--prefs FILE]   use a viewer's published profile\n"
+    "  gazehub bake [--assets DIR]  writes the scenes' walking meshes to <assets>/navmesh/\n";
 
 int usageError(const std::string& msg) {
   std::cerr << "gazehub: " << msg << "\n" << kUsage;
@@ -317,6 +319,11 @@ int cliMain(int argc, char** argv) {
   if (cmd == "bench") return cmdBench(argc - 2, argv + 2);
   if (cmd == "soak") return cmdSoak(argc - 2, argv + 2);
   if (cmd == "headset") return cmdHeadset(argc - 2, argv + 2);
+  if (cmd == "bake") {
+    if (argc == 2) return cmdBake("");
+    if (argc == 4 && std::strcmp(argv[2], "--assets") == 0) return cmdBake(argv[3]);
+    return usageError("bake takes only --assets DIR");
+  }
   if (cmd == "play" || cmd == "--no-vsync") {
     std::string scene = "Home";
     bool vsync = cmd != "--no-vsync";

@@ -30,11 +30,15 @@ struct AppOptions {
   std::string eventsPath;        ///< analytics JSON lines; empty: <data dir>/events.jsonl
   bool eventsInMemory = false;   ///< keep analytics in memory only (tests)
   std::string assetDir;          ///< empty: found next to the binary or the source tree
-  bool headless = true;          ///< no window: null renderer, dummy audio
-  bool quietLog = false;         ///< debug log not echoed to stderr
+  bool headless =
+      true;  ///< no window: null renderer, no audio device (SDL_AUDIODRIVER may name one)
+  bool quietLog = false;  ///< debug log not echoed to stderr
   /// Asynchronous scene loads do their work on a worker thread (the window, benchmarks);
   /// off, they advance at fixed frames on the main thread, so headless runs repeat exactly.
   bool backgroundLoads = false;
+  /// With backgroundLoads: the load's work runs on the main thread in slices of a few ms a
+  /// frame instead of on a worker (what the browser, which has no threads, always does).
+  bool slicedLoads = false;
 };
 
 class App {

@@ -378,6 +378,9 @@ int main() {
   wo.followOrientation = false;
   if (const std::string scene = queryValue(query, "scene"); !scene.empty()) wo.firstScene = scene;
   wo.fixedDt = float(dt);
+  // Played in real time, a scene's load runs in slices between frames (the page has no threads);
+  // with a fixed dt the page repeats `gazehub run` frame for frame, loads included.
+  ao.backgroundLoads = dt == 0;
 
   page->app = makeApp(ao);
   App& app = *page->app;

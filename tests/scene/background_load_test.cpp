@@ -1,12 +1,15 @@
-// Asynchronous loads in an app that loads in the background (the window's way): the running
-// scene keeps updating while the next one is read, checked and its sounds and meshes made on a
-// worker, the switch is one end-of-frame point, and a load that fails leaves the running scene.
+// Asynchronous loads in an app that loads in the background (the window's way, on a worker, and
+// the browser's, in slices on the main thread): the running scene keeps updating while the next
+// one is read, checked and its sounds, meshes and collision trees made, the switch is one
+// end-of-frame point, and a load that fails leaves the running scene. load() and reload() take
+// the same path there.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "engine/app.h"
+#include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +25,9 @@ class Ticker : public Component {
   GZ_REFLECT(Ticker, Component, updates, other)
 };
 
-class BackgroundLoadTest : public ::testing::TestWithParam<bool> {
+enum class Mode { Worker, Sliced, Headless };
+
+class BackgroundLoadTest : public ::testing::TestWithParam<Mode> {
  protected:
   BackgroundLoadTest() {
     dir.write("scenes/Running.json", R"({"objects": [
@@ -33,15 +38,19 @@ class BackgroundLoadTest : public ::testing::TestWithParam<bool> {
     std::string objects =
         R"({"name": "Clock", "components": [{"type": "Ticker", "other": "Master"}]},
       {"name": "Music", "components": [{"type": "AudioSource", "clip": "music2"}]},
-      {"name": "Ground", "components": [{"type": "ProceduralMesh", "shape": "Terrain",
-        "size": [60, 4, 60], "segments": 96, "seed": 41}, {"type": "MeshRenderer"}]})";
+      {"name": "Land", "scale": [2, 1, 1.5], "children": [{"name": "Ground", "scale": [1, 0.5, 1],
+        "components": [{"type": "ProceduralMesh", "shape": "Terrain", "size": [60, 4, 60],
+        "segments": 96, "seed": )" +
+        std::to_string(++terrains) + R"(}, {"type": "MeshRenderer"},
+        {"type": "MeshCollider", "walkable": true}]}]})";
     for (int i = 0; i < 15000; ++i)
       objects += R"(, {"name": "N)" + std::to_string(i) + R"(", "position": [1, 2, 3]})";
     dir.write("scenes/Big.json", R"({"objects": [)" + objects + "]}");
     dir.write("scenes/Broken.json", R"({"objects": [
       {"name": "X", "components": [{"type": "Ticker", "other": "Nowhere"}]}]})");
     AppOptions o = dir.appOptions();
-    o.backgroundLoads = GetParam();
+    o.backgroundLoads = GetParam() != Mode::Headless;
+    o.slicedLoads = GetParam() == Mode::Sliced;
     app = std::make_unique<App>(o);
     app->registry().add<Ticker, Component>("Ticker");
     EXPECT_EQ(app->scenes().loadNow("Running"), "");
@@ -57,6 +66,7 @@ class BackgroundLoadTest : public ::testing::TestWithParam<bool> {
   test::TempDir dir;
   std::unique_ptr<App> app;
   Ticker* clock = nullptr;
+  static inline int terrains = 40;  // a terrain of its own per test: nothing made by another
 };
 
 TEST_P(BackgroundLoadTest, TheRunningSceneUpdatesWhileTheNextIsMade) {
@@ -71,22 +81,31 @@ TEST_P(BackgroundLoadTest, TheRunningSceneUpdatesWhileTheNextIsMade) {
   }
   ASSERT_EQ(op->error, "");
   ASSERT_FLOAT_EQ(op->progress, 0.9f);
-  if (GetParam())
+  if (GetParam() == Mode::Worker)
     EXPECT_GT(framesWhileMaking, 2) << "a load that blocked would be made at its second frame";
+  else if (GetParam() == Mode::Sliced)
+    EXPECT_GE(framesWhileMaking, 2) << "the reading is one slice, the rest another at least";
   else
     EXPECT_EQ(framesWhileMaking, 1) << "headless, the work is done at the second frame, always";
   EXPECT_EQ(clock->updates, before + framesWhileMaking + 1) << "the running scene updated";
   EXPECT_EQ(app->scenes().activeSceneName(), "Running");
 
+  const uint64_t trees = meshTreesBuilt();
   op->allowSceneActivation = true;
   frame();
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(app->scenes().activeSceneName(), "Big");
+  Object* ground = app->world().find("Land/Ground");
+  ASSERT_NE(ground, nullptr);
+  EXPECT_TRUE(ground->get<MeshCollider>()->inWorld());
+  // Off the frame the terrain's collision tree (scaled by its parents) is made with the load's
+  // work; headless, as the scene wakes, so the frames before the switch stay as they were.
+  EXPECT_EQ(meshTreesBuilt(), trees + (GetParam() == Mode::Headless ? 1 : 0));
   Object* clockNow = app->world().find("Clock");
   ASSERT_NE(clockNow, nullptr);
   EXPECT_EQ(clockNow->get<Ticker>()->other.get(), app->world().find("Master"))
       << "a reference to a kept object checks on the worker and resolves at the switch";
-  EXPECT_EQ(app->world().objectCount(), 15004u);
+  EXPECT_EQ(app->world().objectCount(), 15005u);
 }
 
 TEST_P(BackgroundLoadTest, AFailedLoadLeavesTheRunningSceneWithItsError) {
@@ -118,9 +137,53 @@ TEST_P(BackgroundLoadTest, ADroppedLoadNeverActivatesAndTheAppClosesWhileItIsMad
   app.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Loads, BackgroundLoadTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                           return i.param ? "Background" : "Headless";
+TEST_P(BackgroundLoadTest, LoadAndReloadSwitchOnceTheSceneIsMade) {
+  ASSERT_TRUE(app->scenes().load("Big"));
+  const int before = clock->updates;
+  int frames = 0, seen = before;
+  while (app->scenes().activeSceneName() == "Running" && frames < 20000) {
+    seen = clock->updates;  // the clock goes with its scene at the switch
+    frame();
+    ++frames;
+  }
+  ASSERT_EQ(app->scenes().activeSceneName(), "Big");
+  if (GetParam() == Mode::Headless)
+    EXPECT_EQ(frames, 1) << "headless, load() switches at the end of its frame";
+  else
+    EXPECT_GE(frames, 2) << "made off the frame while the running scene plays";
+  EXPECT_EQ(seen, before + frames - 1) << "the running scene updated until the switch";
+  EXPECT_EQ(app->world().objectCount(), 15005u);
+  // A reload makes the scene anew; a later load asked for in the meantime wins.
+  const uint64_t loads = app->scenes().loadCount();
+  app->scenes().reload();
+  ASSERT_TRUE(app->scenes().load("Running"));
+  for (int i = 0; i < 20000 && app->scenes().activeSceneName() != "Running"; ++i) frame();
+  EXPECT_EQ(app->scenes().activeSceneName(), "Running");
+  EXPECT_EQ(app->scenes().loadCount(), loads + 1) << "the dropped reload never switched";
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(app->scenes().activeSceneName(), "Running");
+}
+
+TEST_P(BackgroundLoadTest, ABrokenSceneAskedForByLoadLeavesTheRunningSceneWithItsError) {
+  // Headless, load() reads the file at once and says no; in the background the file is read off
+  // the frame, so the refusal comes as a logged error with the running scene still playing.
+  const bool accepted = app->scenes().load("Broken");
+  EXPECT_EQ(accepted, GetParam() != Mode::Headless);
+  for (int i = 0; i < 20000 && !test::logged(*app, "Nowhere"); ++i) frame();
+  EXPECT_TRUE(test::logged(*app, "Broken.json"));
+  const int before = clock->updates;
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(app->scenes().activeSceneName(), "Running");
+  EXPECT_EQ(clock->updates, before + 3);
+  EXPECT_FALSE(app->scenes().load("Nowhere")) << "an unknown scene is refused at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, BackgroundLoadTest,
+                         ::testing::Values(Mode::Worker, Mode::Sliced, Mode::Headless),
+                         [](const ::testing::TestParamInfo<Mode>& i) {
+                           return i.param == Mode::Worker   ? "Worker"
+                                  : i.param == Mode::Sliced ? "Sliced"
+                                                            : "Headless";
                          });
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "engine/app.h"
@@ -195,8 +197,13 @@ AudioSystem::AudioSystem(App& app) : app_(app) {
   listeners_.reserve(4);
   block_.reserve(kMaxFrames * 2);
   app_.world().addSubsystem(this);
-  // Headless runs have no sound card to wait for: the dummy driver takes the samples.
-  if (app_.options().headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (app_.options().headless) {
+    // Headless runs have no sound card to feed. Unless a driver that keeps the samples was asked
+    // for (the disk writer), the mix goes nowhere: no device, so closing the app does not wait a
+    // buffer period for the dummy driver's thread to wake and be joined.
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if (!asked || !*asked || std::strcmp(asked, "dummy") == 0) return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     app_.log().info(std::string("audio: no audio device (") + SDL_GetError() +
                     "); mixing silently");

@@ -3,7 +3,6 @@
 // wrap their note tails to the start, so they repeat without a click.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
 
 #include "engine/audio/audio.h"
@@ -281,15 +280,20 @@ bool synthesizeClip(const std::string& name, AudioClip& out) {
 
 const AudioClip* builtInClip(const std::string& name) {
   // Made once per process and never freed: every app (a relaunch, a fuzzer's next input, a test)
-  // shares the same samples, and a load on a worker thread may make one while the main thread
-  // asks for another.
-  static std::mutex m;
-  static std::map<std::string, std::unique_ptr<const AudioClip>> made;
-  std::lock_guard<std::mutex> lock(m);
-  if (auto it = made.find(name); it != made.end()) return it->second.get();
-  auto clip = std::make_unique<AudioClip>();
-  if (!synthesizeClip(name, *clip)) return nullptr;
-  return (made[name] = std::move(clip)).get();
+  // shares the same samples. Each clip has its own once, so threads making a load's sounds side
+  // by side each make one, and a worker's load does not hold the main thread up for another.
+  struct Made {
+    std::once_flag once;
+    AudioClip clip;
+    bool ok = false;
+  };
+  static const std::vector<std::string>& names = builtInClipNames();
+  static std::vector<Made> made(names.size());
+  const auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) return nullptr;
+  Made& m = made[size_t(it - names.begin())];
+  std::call_once(m.once, [&] { m.ok = synthesizeClip(name, m.clip); });
+  return m.ok ? &m.clip : nullptr;
 }
 
 }  // namespace gz

@@ -38,6 +38,10 @@ struct NavMeshBuildSettings {
   float cellHeight = 0.2f;  ///< vertical sampling
 };
 
+/// Where a navigation mesh came from: built from the geometry, copied from one this process made
+/// for the same geometry, or read from the baked file of that geometry (`gazehub bake`).
+enum class NavMeshOrigin { Built, Kept, Baked };
+
 /// Scene-set build settings for the navigation mesh (the first active one is used).
 class NavMeshSettings : public Component {
  public:
@@ -127,6 +131,8 @@ class NavMeshWorld : public Subsystem {
   bool built() const;
   /// Duration of the last build, milliseconds.
   double lastBuildMs() const;
+  /// Where the mesh came from (meaningful while built()).
+  NavMeshOrigin origin() const;
   int polygonCount() const;
   /// After a load: a scene with agents (hidden ones too) has its mesh built now, not on the
   /// first walk in play.

@@ -40,7 +40,7 @@ bool NavMeshWorld::Impl::build(const NavMeshBuildSettings& fallback) {
   NavMeshData data;
   std::string error;
   const NavMeshBuildSettings st = sceneSettings(fallback);
-  bool ok = buildNavMeshData(g, st, data, error);
+  bool ok = buildNavMeshData(g, st, data, error, app.assetDir() + "/navmesh");
   dtNavMesh* fresh = nullptr;
   if (ok) {
     fresh = dtAllocNavMesh();
@@ -68,6 +68,7 @@ bool NavMeshWorld::Impl::build(const NavMeshBuildSettings& fallback) {
   builtVersion = version;
   failed = false;
   polygons = data.polygons;
+  origin = data.origin;
   buildMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   // The build time stays out of the log: the log is part of the state dump, which holds only
@@ -140,6 +141,9 @@ bool NavMeshWorld::built() const {
 }
 double NavMeshWorld::lastBuildMs() const {
   return impl_->buildMs;
+}
+NavMeshOrigin NavMeshWorld::origin() const {
+  return impl_->origin;
 }
 int NavMeshWorld::polygonCount() const {
   return impl_->polygons;

@@ -59,6 +59,7 @@ struct NavMeshWorld::Impl {
   bool failed = false;
   uint32_t failedVersion = 0;
   double buildMs = 0;
+  NavMeshOrigin origin = NavMeshOrigin::Built;
   int polygons = 0;
   std::vector<std::unique_ptr<AgentSlot>> agents;
   std::vector<int> freeAgents;

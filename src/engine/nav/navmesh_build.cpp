@@ -9,10 +9,14 @@
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "engine/core/file.h"
 
 namespace gz {
 
@@ -51,48 +55,153 @@ struct DetailDel {
 }  // namespace
 
 namespace {
+
+/// Meshes made in this process, by their exact input: a scene loaded again (a restart, a return,
+/// the next app of a test or fuzzer) copies its mesh instead of building or reading it again.
+struct Kept {
+  NavGeometry input;
+  NavMeshBuildSettings settings;
+  uint64_t hash = 0;
+  std::vector<unsigned char> bytes;
+  int polygons = 0;
+};
+constexpr size_t kKept = 16;
+std::atomic<bool> readBaked{true};
+
+std::mutex& keptMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<Kept>& kept() {
+  static std::vector<Kept> k;
+  return k;
+}
+
+bool sameInput(const Kept& b, const NavGeometry& g, const NavMeshBuildSettings& st) {
+  const NavMeshBuildSettings& a = b.settings;
+  return a.agentRadius == st.agentRadius && a.agentHeight == st.agentHeight &&
+         a.agentClimb == st.agentClimb && a.agentSlope == st.agentSlope &&
+         a.cellSize == st.cellSize && a.cellHeight == st.cellHeight && b.input.verts == g.verts &&
+         b.input.tris == g.tris && b.input.walkable == g.walkable;
+}
+
+/// Copies bytes into the navigation library's allocator, as a build hands them out.
+bool give(const unsigned char* bytes, int size, int polygons, NavMeshData& out) {
+  out.bytes = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+  if (!out.bytes) return false;
+  std::copy(bytes, bytes + size, out.bytes);
+  out.size = size;
+  out.polygons = polygons;
+  return true;
+}
+
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+/// A baked file: this header, then the mesh's bytes.
+struct BakedHeader {
+  char magic[8] = {'G', 'Z', 'N', 'A', 'V', 'M', 'S', 'H'};
+  uint32_t format = 1;
+  int32_t polygons = 0;
+  uint64_t inputHash = 0;
+  uint64_t bytesHash = 0;
+  int32_t size = 0;
+  int32_t pad = 0;
+};
+
 bool buildUncached(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
                    std::string& error);
+
 }  // namespace
 
+uint64_t navInputHash(const NavGeometry& g, const NavMeshBuildSettings& st) {
+  uint64_t h = kFnvBasis;
+  const float settings[] = {st.agentRadius, st.agentHeight, st.agentClimb,
+                            st.agentSlope,  st.cellSize,    st.cellHeight};
+  h = fnv(h, settings, sizeof settings);
+  const uint64_t sizes[] = {g.verts.size(), g.tris.size(), g.walkable.size()};
+  h = fnv(h, sizes, sizeof sizes);
+  h = fnv(h, g.verts.data(), g.verts.size() * sizeof(float));
+  h = fnv(h, g.tris.data(), g.tris.size() * sizeof(int));
+  return fnv(h, g.walkable.data(), g.walkable.size());
+}
+
+std::string bakedNavMeshPath(const std::string& dir, uint64_t inputHash) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.nav", static_cast<unsigned long long>(inputHash));
+  return dir + "/" + name;
+}
+
+bool readBakedNavMesh(const std::string& dir, uint64_t inputHash, NavMeshData& out) {
+  std::string text;
+  if (!readFile(bakedNavMeshPath(dir, inputHash), text) || text.size() < sizeof(BakedHeader))
+    return false;
+  BakedHeader h, want;
+  std::memcpy(&h, text.data(), sizeof h);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + sizeof h;
+  if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.format != want.format ||
+      h.inputHash != inputHash || h.size <= 0 || h.polygons < 0 ||
+      size_t(h.size) != text.size() - sizeof h ||
+      fnv(kFnvBasis, bytes, size_t(h.size)) != h.bytesHash)
+    return false;
+  if (!give(bytes, h.size, h.polygons, out)) return false;
+  out.origin = NavMeshOrigin::Baked;
+  return true;
+}
+
+bool writeBakedNavMesh(const std::string& dir, uint64_t inputHash, const unsigned char* bytes,
+                       int size, int polygons, std::string& error) {
+  BakedHeader h;
+  h.polygons = polygons;
+  h.inputHash = inputHash;
+  h.bytesHash = fnv(kFnvBasis, bytes, size_t(size));
+  h.size = size;
+  const std::string path = bakedNavMeshPath(dir, inputHash);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(&h, sizeof h, 1, f) == 1 &&
+            std::fwrite(bytes, 1, size_t(size), f) == size_t(size);
+  if (f) ok = std::fclose(f) == 0 && ok;
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+void forEachKeptNavMesh(void (*fn)(void*, uint64_t, const unsigned char*, int, int), void* user) {
+  std::lock_guard<std::mutex> lock(keptMutex());
+  for (const Kept& k : kept()) fn(user, k.hash, k.bytes.data(), int(k.bytes.size()), k.polygons);
+}
+
+void setBakedNavMeshesRead(bool on) {
+  std::lock_guard<std::mutex> lock(keptMutex());
+  readBaked = on;
+  if (!on) kept().clear();
+}
+
+bool buildNavMeshDataFresh(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
+                           std::string& error) {
+  return buildUncached(g, st, out, error);
+}
+
 bool buildNavMeshData(const NavGeometry& g, const NavMeshBuildSettings& st, NavMeshData& out,
-                      std::string& error) {
-  // Meshes built in this process, by their exact input: a scene loaded again (a restart, a
-  // return, the next app of a test or fuzzer) copies its mesh instead of building it again.
-  struct Built {
-    NavGeometry input;
-    NavMeshBuildSettings settings;
-    std::vector<unsigned char> bytes;
-    int polygons = 0;
-  };
-  static std::mutex m;
-  static std::vector<Built> built;
-  constexpr size_t kBuilt = 16;
-  auto same = [&](const Built& b) {
-    const NavMeshBuildSettings& a = b.settings;
-    return a.agentRadius == st.agentRadius && a.agentHeight == st.agentHeight &&
-           a.agentClimb == st.agentClimb && a.agentSlope == st.agentSlope &&
-           a.cellSize == st.cellSize && a.cellHeight == st.cellHeight && b.input.verts == g.verts &&
-           b.input.tris == g.tris && b.input.walkable == g.walkable;
-  };
-  auto give = [&](const std::vector<unsigned char>& bytes, int polygons) {
-    out.bytes = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
-    if (!out.bytes) return false;
-    std::copy(bytes.begin(), bytes.end(), out.bytes);
-    out.size = int(bytes.size());
-    out.polygons = polygons;
-    return true;
-  };
+                      std::string& error, const std::string& bakedDir) {
   {
-    std::lock_guard<std::mutex> lock(m);
-    for (const Built& b : built)
-      if (same(b) && give(b.bytes, b.polygons)) return true;
+    std::lock_guard<std::mutex> lock(keptMutex());
+    for (const Kept& k : kept())
+      if (sameInput(k, g, st) && give(k.bytes.data(), int(k.bytes.size()), k.polygons, out)) {
+        out.origin = NavMeshOrigin::Kept;
+        return true;
+      }
   }
-  if (!buildUncached(g, st, out, error)) return false;
-  Built b{g, st, std::vector<unsigned char>(out.bytes, out.bytes + out.size), out.polygons};
-  std::lock_guard<std::mutex> lock(m);
-  built.push_back(std::move(b));
-  if (built.size() > kBuilt) built.erase(built.begin());
+  const uint64_t hash = navInputHash(g, st);
+  if (bakedDir.empty() || !readBaked || !readBakedNavMesh(bakedDir, hash, out))
+    if (!buildUncached(g, st, out, error)) return false;
+  Kept k{g, st, hash, std::vector<unsigned char>(out.bytes, out.bytes + out.size), out.polygons};
+  std::lock_guard<std::mutex> lock(keptMutex());
+  kept().push_back(std::move(k));
+  if (kept().size() > kKept) kept().erase(kept().begin());
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,24 @@ struct Dims {
   bool operator==(const Dims&) const = default;
 };
 
+/// A static collider's triangles in world scale with their bounding volume tree, kept for the
+/// process by the exact triangles and shared by every shape made of them (a scene loaded again, or
+/// made ahead by a load's work): building the tree of a large terrain takes milliseconds.
+/// Read-only once made.
+struct TriangleMesh {
+  std::vector<float> verts;  // x, y, z per vertex
+  std::vector<int> indices;  // three per triangle
+  std::unique_ptr<btTriangleIndexVertexArray> data;
+  std::unique_ptr<btBvhTriangleMeshShape> tree;  // owns the tree; shapes take it, not a copy
+};
+
+/// The kept mesh of these triangles, made (tree and all) when there is none. Any thread.
+std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
+                                               std::vector<int>&& indices);
+/// m's triangles with the object's scale applied, as its shape holds them; false with error.
+bool scaledTriangles(const MeshCollider& m, const Vec3& signedScale, std::vector<float>& verts,
+                     std::vector<int>& indices, std::string& error);
+
 struct ColliderSlot {
   Collider* collider = nullptr;  // null: free
   uint32_t serial = 0;           // registration order: the stable key of its pairs
@@ -89,9 +108,7 @@ struct ColliderSlot {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btSphereShape>
       foot;  // Character: the capsule's end, for straight up or down sweeps
-  std::vector<float> meshVerts;
-  std::vector<int> meshIndices;
-  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  std::shared_ptr<TriangleMesh> mesh;      // Mesh: the triangles and tree its shape reads
   std::unique_ptr<btCollisionObject> own;  // null when Primary
   btCollisionObject* co = nullptr;         // own, or the body
 };

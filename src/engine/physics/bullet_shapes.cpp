@@ -85,26 +85,20 @@ btCollisionShape* PhysicsWorld::Impl::makeShape(ColliderSlot& s, std::string& er
       return new btCapsuleShape(r, std::max(cc.worldHeight() - 2 * r, 0.0f));
     }
     case ShapeType::Mesh: {
-      const auto& m = static_cast<const MeshCollider&>(c);
-      std::vector<Vec3> verts;
+      std::vector<float> verts;
       std::vector<int> indices;
-      if (!m.localMesh(verts, indices, error)) return nullptr;
-      if (indices.empty()) {
-        error = "no triangles (set \"vertices\" and \"triangles\", or \"heights\")";
+      if (!scaledTriangles(static_cast<const MeshCollider&>(c), c.object().lossyScale(), verts,
+                           indices, error))
+        return nullptr;
+      auto mesh = keptTriangleMesh(std::move(verts), std::move(indices));
+      if (!mesh) {
+        error = "the physics library refused the triangles";
         return nullptr;
       }
-      const Vec3 signedScale = c.object().lossyScale();
-      s.meshVerts.clear();
-      s.meshVerts.reserve(verts.size() * 3);
-      for (const Vec3& v : verts) {
-        const Vec3 w = v * signedScale;
-        s.meshVerts.insert(s.meshVerts.end(), {w.x, w.y, w.z});
-      }
-      s.meshIndices = std::move(indices);
-      s.meshData = std::make_unique<btTriangleIndexVertexArray>(
-          int(s.meshIndices.size() / 3), s.meshIndices.data(), int(3 * sizeof(int)),
-          int(verts.size()), s.meshVerts.data(), int(3 * sizeof(float)));
-      return new btBvhTriangleMeshShape(s.meshData.get(), true);
+      s.mesh = std::move(mesh);
+      auto* shape = new btBvhTriangleMeshShape(s.mesh->data.get(), true, false);
+      shape->setOptimizedBvh(s.mesh->tree->getOptimizedBvh());
+      return shape;
     }
   }
   return nullptr;
@@ -205,7 +199,7 @@ int PhysicsWorld::Impl::registerCollider(Collider& c) {
   if (!s.shape) {
     logError(c, error);
     s.collider = nullptr;
-    s.meshData.reset();
+    s.mesh.reset();
     freeSlots.push_back(i);
     return -1;
   }
@@ -292,11 +286,7 @@ void PhysicsWorld::Impl::unregisterCollider(int i) {
   s.co = nullptr;
   s.shape.reset();
   s.foot.reset();
-  s.meshData.reset();
-  // A free slot keeps no mesh storage: kept, each slot held the largest mesh it ever took, and
-  // as scenes came and went more slots grew to the largest meshes, so memory rose for hours.
-  std::vector<float>().swap(s.meshVerts);
-  std::vector<int>().swap(s.meshIndices);
+  s.mesh.reset();  // after the shape that reads it
   ++s.generation;
   freeSlots.push_back(i);
 }

@@ -129,4 +129,12 @@ class MeshCollider : public Collider {
   static void reflect(ClassBuilder<MeshCollider>& c);
 };
 
+/// Makes ahead the collision tree that a MeshCollider with these fields (its lists filled) makes
+/// on an object of that world scale, into the trees the process keeps, so the collider's shape
+/// takes it as the scene wakes. For a scene load's work; any thread.
+void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale);
+/// Collision trees of mesh colliders this process has built so far (what is kept is not counted
+/// again).
+uint64_t meshTreesBuilt();
+
 }  // namespace gz

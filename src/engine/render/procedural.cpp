@@ -534,8 +534,38 @@ std::shared_ptr<const ProceduralMesh::Built> sharedBuilt(const ProceduralParams&
 
 }  // namespace
 
-void warmProceduralMesh(const Component& fields, const std::string& assetDir) {
-  sharedBuilt(static_cast<const ProceduralMesh&>(fields).params(), assetDir);
+namespace {
+
+/// Gives mc the surface of b, as a MeshCollider next to the mesh takes it.
+void fillFrom(const ProceduralMesh::Built& b, MeshCollider& mc) {
+  if (b.params.shape == ProceduralParams::Shape::Terrain) {
+    mc.setHeightGrid(b.grid.heights, b.grid.columns, b.grid.cell);
+    return;
+  }
+  mc.vertices.clear();
+  mc.triangles.clear();
+  mc.vertices.reserve(b.mesh.vertices.size());
+  for (const MeshVertex& v : b.mesh.vertices) mc.vertices.push_back(Vec3(v.px, v.py, v.pz));
+  for (uint32_t i : b.mesh.indices) mc.triangles.push_back(int(i));
+}
+
+}  // namespace
+
+void warmProceduralMesh(const Component& fields, const SceneManager::WarmContext& context) {
+  auto b = sharedBuilt(static_cast<const ProceduralMesh&>(fields).params(), context.assetDir);
+  // A MeshCollider beside it with empty lists takes this surface as it wakes: its tree too.
+  const auto* mc = static_cast<const MeshCollider*>(context.sibling("MeshCollider"));
+  if (!mc || !mc->vertices.empty() || !mc->triangles.empty() || !mc->heights.empty()) return;
+  MeshCollider filled;
+  filled.center = mc->center;
+  fillFrom(*b, filled);
+  warmMeshShape(filled, context.lossyScale);
+}
+
+void warmMeshCollider(const Component& fields, const SceneManager::WarmContext& context) {
+  const auto& mc = static_cast<const MeshCollider&>(fields);
+  if (!mc.vertices.empty() || !mc.triangles.empty() || !mc.heights.empty())
+    warmMeshShape(mc, context.lossyScale);
 }
 
 ProceduralParams ProceduralMesh::params() const {
@@ -615,16 +645,7 @@ bool ProceduralMesh::groundHeight(const Vec3& p, float& y) {
 }
 
 void ProceduralMesh::fillCollisionMesh(MeshCollider& mc) {
-  const Built& b = built();
-  if (shape == ProceduralParams::Shape::Terrain) {
-    mc.setHeightGrid(b.grid.heights, b.grid.columns, b.grid.cell);
-    return;
-  }
-  mc.vertices.clear();
-  mc.triangles.clear();
-  mc.vertices.reserve(b.mesh.vertices.size());
-  for (const MeshVertex& v : b.mesh.vertices) mc.vertices.push_back(Vec3(v.px, v.py, v.pz));
-  for (uint32_t i : b.mesh.indices) mc.triangles.push_back(int(i));
+  fillFrom(built(), mc);
 }
 
 void ProceduralMesh::Awake() {

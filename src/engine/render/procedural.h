@@ -11,6 +11,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/render/mesh.h"
+#include "engine/scene/scene_manager.h"
 
 namespace gz {
 
@@ -105,8 +106,11 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
 };
 
 /// A scene load's warmer for ProceduralMesh (see SceneManager::addLoadWarmer): builds the mesh of
-/// fields (a ProceduralMesh) into the process's shared meshes, on the load's worker thread.
-void warmProceduralMesh(const Component& fields, const std::string& assetDir);
+/// fields (a ProceduralMesh) into the process's shared meshes during the load's work, and the
+/// collision tree of a MeshCollider beside it that takes its surface.
+void warmProceduralMesh(const Component& fields, const SceneManager::WarmContext& context);
+/// A scene load's warmer for a MeshCollider that lists its own triangles or heights.
+void warmMeshCollider(const Component& fields, const SceneManager::WarmContext& context);
 
 /// Puts its object on the terrain below it when it starts (trees, rocks, props scattered by
 /// hand over a procedural ground): y becomes the ground height plus offset.

@@ -521,6 +521,7 @@ void registerRenderComponents(Registry& r) {
   r.add<TrailRenderer, Component>("TrailRenderer");
   r.add<ProceduralMesh, Component>("ProceduralMesh");
   SceneManager::addLoadWarmer("ProceduralMesh", warmProceduralMesh);
+  SceneManager::addLoadWarmer("MeshCollider", warmMeshCollider);
   r.add<SnapToGround, Component>("SnapToGround");
   registerAtmosphereComponents(r);
 }

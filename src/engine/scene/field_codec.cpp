@@ -297,6 +297,7 @@ const Codec kObjectRef{
       }
       if (!v.is_string()) return fail(err, "expected " + describeType(t));
       const std::string& path = v.get_ref<const std::string&>();
+      if (r.detached) return true;
       if (!r.building) return (r.findNode(path) || r.hasKept(path)) || fail(err, unresolved(path));
       Object* o = objectAt(path, r);
       if (!o) return fail(err, unresolved(path));
@@ -321,6 +322,7 @@ const Codec kComponentRef{
       const ClassInfo* named = nullptr;
       if (!cls.empty() && !(named = r.registry().find(cls)))
         return fail(err, "unknown component class \"" + cls + "\"");
+      if (r.detached) return true;
       if (!r.building) {
         const SceneNode* n = r.findNode(path);
         if (!n) return r.hasKept(path) || fail(err, unresolved(path));
@@ -352,7 +354,7 @@ const Codec kAsset{
     [](const FieldType& t, const json& v, void* dest, RefResolver& r, ValueError& err) {
       if (!v.is_null() && !v.is_string()) return fail(err, "expected " + describeType(t));
       const std::string name = v.is_null() ? "" : v.get<std::string>();
-      if (!name.empty() && !r.building)
+      if (!name.empty() && !r.building && !r.detached)
         if (std::string e = checkAsset(t.asset, name, r); !e.empty()) return fail(err, e);
       // Every AssetRef<K> is an AssetName; the kind lives only in the type.
       if (dest) as<AssetName>(dest).name = name;
@@ -468,6 +470,7 @@ bool readBinding(const json& b, EventBinding* out, RefResolver& r, ValueError& e
   } else if (std::string e = readArg(arg, op->arg, a); !e.empty()) {
     return fail(err, call + ": " + e);
   }
+  if (r.detached) return true;
   if (!r.building) {
     const SceneNode* n = r.findNode(target);
     if (!n && !r.hasKept(target)) return fail(err, unresolved(target));

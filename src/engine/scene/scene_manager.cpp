@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <unordered_set>
@@ -133,57 +134,98 @@ std::map<std::string, SceneManager::LoadWarmer>& warmers() {
   return w;
 }
 
-#ifndef __EMSCRIPTEN__  // the loading worker's; the browser build has no worker
-/// Does ahead, off the frame, what the components of the tree will do as they wake: the
-/// sounds they play are made or decoded and the warmers of other modules (meshes) run, each
-/// into a cache of the process that the component then finds filled.
-void warmClips(const std::string& assetDir, const FieldType& t, const json& v) {
+void listClips(const FieldType& t, const json& v, std::vector<std::string>& out) {
   if (t.kind == FieldKind::Asset && t.asset == AssetKind::Clip && v.is_string())
-    AudioClips::warm(assetDir, v.get<std::string>());
+    out.push_back(v.get<std::string>());
   else if (t.kind == FieldKind::List && t.item && v.is_array())
-    for (const json& item : v) warmClips(assetDir, *t.item, item);
+    for (const json& item : v) listClips(*t.item, item, out);
 }
 
-void warmTree(App& app, const SceneNode& n, RefResolver& r) {
-  for (const ComponentSpec& c : n.components) {
-    // Sounds: a source's clip and the clips that gameplay names in its fields.
+/// The sounds a node's components play: a source's clip and the clips gameplay names in its
+/// fields.
+void listClips(const SceneNode& n, std::vector<std::string>& out) {
+  for (const ComponentSpec& c : n.components)
     for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
       const FieldInfo* f = c.info->field(it.key());
       if (!f) continue;
       if (c.info->name == "AudioSource" && it.key() == "clip" && it.value().is_string())
-        AudioClips::warm(app.assetDir(), it.value().get<std::string>());
+        out.push_back(it.value().get<std::string>());
       else
-        warmClips(app.assetDir(), f->type, it.value());
+        listClips(f->type, it.value(), out);
     }
-    SceneManager::LoadWarmer warm = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(warmersMutex());
-      if (auto it = warmers().find(c.info->name); it != warmers().end()) warm = it->second;
-    }
-    if (!warm || !c.info->create) continue;
-    // A detached copy of the component with the file's values: what the warmer reads.
+}
+
+SceneManager::LoadWarmer warmerOf(const std::string& className) {
+  std::lock_guard<std::mutex> lock(warmersMutex());
+  auto it = warmers().find(className);
+  return it == warmers().end() ? nullptr : it->second;
+}
+
+/// Does ahead, off the frame, what the components of a node will do as they wake: the sounds
+/// they play are made or decoded and the warmers of other modules (meshes, collision trees) run,
+/// each into a cache of the process that the component then finds filled.
+void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossyScale,
+              RefResolver& r) {
+  // Detached copies of the node's components with the file's values, made when first asked for.
+  std::vector<std::unique_ptr<Component>> copies(n.components.size());
+  std::vector<bool> tried(n.components.size(), false);
+  auto copyOf = [&](size_t i) -> const Component* {
+    if (tried[i]) return copies[i].get();
+    tried[i] = true;
+    const ComponentSpec& c = n.components[i];
+    if (!c.info->create) return nullptr;
     std::unique_ptr<Component> copy = c.info->create();
-    bool ok = true;
-    for (auto it = c.fields.begin(); ok && it != c.fields.end(); ++it) {
+    for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
       const FieldInfo* f = c.info->field(it.key());
       ValueError ve;
-      ok = f && readValue(f->type, it.value(), f->in(*copy), r, ve);
+      if (!f || !readValue(f->type, it.value(), f->in(*copy), r, ve)) return nullptr;
     }
-    if (ok) warm(*copy, app.assetDir());
+    copies[i] = std::move(copy);
+    return copies[i].get();
+  };
+  SceneManager::WarmContext context{assetDir, lossyScale, [&](const std::string& className) {
+                                      for (size_t i = 0; i < n.components.size(); ++i)
+                                        if (n.components[i].info->name == className)
+                                          return copyOf(i);
+                                      return static_cast<const Component*>(nullptr);
+                                    }};
+  std::vector<std::string> clips;
+  listClips(n, clips);
+  for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
+  for (size_t i = 0; i < n.components.size(); ++i) {
+    const ComponentSpec& c = n.components[i];
+    if (SceneManager::LoadWarmer warm = warmerOf(c.info->name))
+      if (const Component* copy = copyOf(i)) warm(*copy, context);
   }
-  for (auto& ch : n.children) warmTree(app, *ch, r);
 }
-#endif
 
 }  // namespace
 
+/// A load's work as a list of steps, run in order by one thread at a time: a worker runs them
+/// all, the browser (or AppOptions::slicedLoads) a few ms of them a frame, a headless run all of
+/// them but the making ahead at the load's second frame. Reading and parsing the file (its
+/// templates with it) is one step, checking each root of the scene one, making ahead what each
+/// object needs one.
 struct SceneManager::Job {
   std::string name;
-  ParseState state;
-  std::set<std::string> kept;
-  std::shared_ptr<SceneNode> prepared;
+  ParseState state;  ///< a worker's own; unused when parse points at the manager's
+  ParseState* parse = &state;
+  std::set<std::string> kept;           ///< paths of the kept objects, when parse is state
+  std::shared_ptr<SceneNode> prepared;  ///< set once every step has run without an error
   std::string error;
-  std::atomic<bool> done{false};
+  std::shared_ptr<SceneNode> root;  ///< parsed, being checked and made ahead
+  size_t nextRoot = 0;
+  struct Ahead {
+    const SceneNode* node;
+    Vec3 lossyScale;
+  };
+  std::vector<Ahead> ahead;  ///< filled when the checks passed
+  size_t nextAhead = 0;
+  /// Off: the objects make what they need as they wake (headless, where the work would only
+  /// move from the switch to the frame before it).
+  bool makeAhead = true;
+  bool finished = false;
+  std::atomic<bool> done{false};  ///< a worker's finished, for the main thread to read
 #ifndef __EMSCRIPTEN__
   std::thread thread;
 #endif
@@ -194,14 +236,29 @@ struct SceneManager::Job {
   }
 };
 
+namespace {
+
+void listAhead(const SceneNode& n, const Vec3& parentScale,
+               std::vector<SceneManager::Job::Ahead>& out) {
+  // Scales multiply from the root down, in the order Object::lossyScale does.
+  const Vec3 scale = parentScale * n.scale;
+  out.push_back({&n, scale});
+  for (auto& ch : n.children) listAhead(*ch, scale, out);
+}
+
+}  // namespace
+
 void SceneManager::addLoadWarmer(const std::string& className, LoadWarmer warm) {
   std::lock_guard<std::mutex> lock(warmersMutex());
   warmers()[className] = warm;
 }
 
 SceneManager::SceneManager(App& app) : app_(app) {
-#ifndef __EMSCRIPTEN__
   background_ = app.options().backgroundLoads;
+#ifdef __EMSCRIPTEN__
+  sliced_ = background_;  // no threads
+#else
+  sliced_ = background_ && app.options().slicedLoads;
 #endif
 }
 
@@ -298,8 +355,8 @@ std::shared_ptr<SceneNode> SceneManager::templateNode(ParseState& ps, const std:
   return n;
 }
 
-std::shared_ptr<SceneNode> SceneManager::prepare(ParseState& ps, const std::string& name,
-                                                 std::string& error) {
+std::shared_ptr<SceneNode> SceneManager::parse(ParseState& ps, const std::string& name,
+                                               std::string& error) {
   if (!validName(name)) {
     error = "unknown scene \"" + name + "\"";
     return nullptr;
@@ -322,19 +379,59 @@ std::shared_ptr<SceneNode> SceneManager::prepare(ParseState& ps, const std::stri
         return templateNode(ps, t, e, above);
       },
       err);
-  if (!root) {
-    error = err.message();
-    return nullptr;
-  }
+  if (!root) error = err.message();
+  return root;
+}
+
+bool SceneManager::checkRoot(const ParseState& ps, const SceneNode& root, size_t i,
+                             std::string& error) {
   RefResolver r(app_, app_.registry());
-  r.sceneRoot = root.get();
+  r.sceneRoot = &root;
   r.keptPaths = ps.keptPaths;
-  for (auto& c : root->children) {
-    if (!checkTree(*c, c->name, r, err)) {
-      error = err.message();
-      return nullptr;
-    }
+  DataError err;
+  const SceneNode& c = *root.children[i];
+  if (checkTree(c, c.name, r, err)) return true;
+  error = err.message();
+  return false;
+}
+
+bool SceneManager::step(Job& j) {
+  if (j.finished) return true;
+  auto fail = [&j] {
+    j.root.reset();
+    j.ahead.clear();
+    j.finished = true;
+    return true;
+  };
+  if (!j.root) {
+    j.root = parse(*j.parse, j.name, j.error);
+    return j.root ? false : fail();
   }
+  if (j.nextRoot < j.root->children.size()) {
+    if (!checkRoot(*j.parse, *j.root, j.nextRoot++, j.error)) return fail();
+    if (j.nextRoot == j.root->children.size() && j.makeAhead)
+      for (auto& c : j.root->children) listAhead(*c, Vec3(1), j.ahead);
+    return false;
+  }
+  if (j.nextAhead < j.ahead.size()) {
+    RefResolver r(app_, app_.registry());
+    r.detached = true;
+    const Job::Ahead& a = j.ahead[j.nextAhead++];
+    warmNode(app_.assetDir(), *a.node, a.lossyScale, r);
+    return false;
+  }
+  j.prepared = std::move(j.root);
+  std::vector<Job::Ahead>().swap(j.ahead);
+  j.finished = true;
+  return true;
+}
+
+std::shared_ptr<SceneNode> SceneManager::prepare(ParseState& ps, const std::string& name,
+                                                 std::string& error) {
+  auto root = parse(ps, name, error);
+  if (!root) return nullptr;
+  for (size_t i = 0; i < root->children.size(); ++i)
+    if (!checkRoot(ps, *root, i, error)) return nullptr;
   return root;
 }
 
@@ -389,10 +486,61 @@ std::string SceneManager::loadNow(const std::string& name) {
     pendingPrepared_ = prepared;
     return "";
   }
+  makeAheadNow(*prepared);
   return switchTo(name, prepared);
 }
 
+void SceneManager::makeAheadNow(const SceneNode& root) {
+#ifdef __EMSCRIPTEN__
+  (void)root;  // one thread: the components make what they need as they wake
+#else
+  // What the scene's objects need made (a terrain and its collision tree, a song) is made by a
+  // few threads side by side while the caller waits, instead of one after another as the objects
+  // wake: the same results, into the same caches, sooner.
+  std::vector<Job::Ahead> ahead;
+  for (auto& c : root.children) listAhead(*c, Vec3(1), ahead);
+  // The sounds first, one to a task: one object may name several songs.
+  std::vector<std::string> clips;
+  for (const Job::Ahead& a : ahead) listClips(*a.node, clips);
+  std::sort(clips.begin(), clips.end());
+  clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+  std::atomic<size_t> nextClip{0}, next{0};
+  auto work = [&] {
+    for (size_t i; (i = nextClip.fetch_add(1)) < clips.size();)
+      AudioClips::warm(app_.assetDir(), clips[i]);
+    RefResolver r(app_, app_.registry());
+    r.detached = true;
+    for (size_t i; (i = next.fetch_add(1)) < ahead.size();)
+      warmNode(app_.assetDir(), *ahead[i].node, ahead[i].lossyScale, r);
+  };
+  const unsigned helpers = std::min(2u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller's own does it all.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+#endif
+}
+
 bool SceneManager::load(const std::string& name) {
+  if (background_) {
+    // Off the frame as a launch is: the running scene plays on until the new one is made, then
+    // switches at an end-of-frame point. A file that turns out broken is logged then, and the
+    // running scene stays.
+    if (!exists(name)) {
+      app_.log().error("unknown scene \"" + name + "\"");
+      return false;
+    }
+    if (auto previous = loadOp_.lock()) previous->cancelled = true;  // the last asked for wins
+    pending_.clear();
+    pendingPrepared_.reset();
+    auto op = loadAsync(name);
+    loadOp_ = op;
+    return op != nullptr;
+  }
   std::string err;
   auto prepared = prepare(name, err);
   if (!prepared) {
@@ -417,44 +565,39 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(const std::string& name) {
 
 namespace {
 
-#ifndef __EMSCRIPTEN__  // the loading worker's; the browser build has no worker
 void keptPathsUnder(Object* o, const std::string& path, std::set<std::string>& out) {
   if (o->destroying()) return;
   out.insert(path);
   for (Object* c : o->children()) keptPathsUnder(c, path + "/" + c->name(), out);
 }
-#endif
+
+/// Slices of a load's work on the main thread stop once this much of the frame went to them.
+constexpr double kSliceMs = 3;
 
 }  // namespace
 
 std::shared_ptr<SceneManager::Job> SceneManager::startJob(const std::string& name) {
-#ifdef __EMSCRIPTEN__
-  (void)name;
-  return nullptr;  // no threads: the load's work runs on the main thread at its second frame
-#else
   auto job = std::make_shared<Job>();
   job->name = name;
-  // Parsed templates are never changed once made, so the worker starts from the main thread's.
+  // Parsed templates are never changed once made, so the job starts from the main thread's.
   job->state.templates = parse_.templates;
   World& w = app_.world();
   for (Object* r : w.roots())
     if (w.keptOnLoad(r)) keptPathsUnder(r, r->name(), job->kept);
   job->state.keptPaths = &job->kept;
+  if (sliced_) return job;  // endOfFrame runs its steps
+#ifdef __EMSCRIPTEN__
+  return job;
+#else
   Job* j = job.get();
   try {
     j->thread = std::thread([this, j] {
-      j->prepared = prepare(j->state, j->name, j->error);
-      if (j->prepared) {
-        RefResolver r(app_, app_.registry());
-        r.keptPaths = &j->kept;
-        r.sceneRoot = j->prepared.get();
-        warmTree(app_, *j->prepared, r);
+      while (!step(*j)) {
       }
       j->done.store(true, std::memory_order_release);
     });
   } catch (const std::system_error& e) {
-    app_.log().info(std::string("scene \"") + name + "\" loads on the main thread: " + e.what());
-    return nullptr;
+    app_.log().info(std::string("scene \"") + name + "\" loads in slices: " + e.what());
   }
   return job;
 #endif
@@ -470,42 +613,52 @@ void SceneManager::endOfFrame() {
   instancesThisFrame_ = 0;
   instancedObjectsThisFrame_ = 0;
   nestingLogged_ = capLogged_ = false;
-  // Background loads: read and check the file on the second frame, then wait at 0.9.
   retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                 [](const std::shared_ptr<Job>& j) {
                                   return j->done.load(std::memory_order_acquire);
                                 }),
                  retired_.end());
+  using Clock = std::chrono::steady_clock;
+  const auto sliceEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double, std::milli>(kSliceMs));
   for (size_t i = 0; i < loading_.size();) {
     Loading& l = loading_[i];
     if (l.op->cancelled || (l.op.use_count() == 1 && !l.op->allowSceneActivation)) {
       // Cancelled, or withheld with nobody left holding it who could ever allow it. A worker
       // still at it is let finish (and joined) later, not waited for now.
-      if (l.job) retired_.push_back(std::move(l.job));
+      if (l.job && running(*l.job)) retired_.push_back(std::move(l.job));
       loading_.erase(loading_.begin() + long(i));
       continue;
     }
     ++l.frames;
     if (!l.prepared) {
-      std::string err;
       bool ready = false;
-      if (l.job) {
-        ready = l.job->done.load(std::memory_order_acquire);
-        if (ready) {
-          l.prepared = std::move(l.job->prepared);
-          err = std::move(l.job->error);
-          for (auto& t : l.job->state.templates) parse_.templates.emplace(t.first, t.second);
-          l.job.reset();  // joins the finished thread
+      if (!l.job && l.frames >= 2) {
+        // Headless: every step at the load's second frame, on the manager's own parse state.
+        l.job = std::make_shared<Job>();
+        l.job->name = l.op->sceneName;
+        l.job->parse = &parse_;
+        l.job->makeAhead = false;
+        while (!step(*l.job)) {
         }
-      } else if (l.frames >= 2) {
-        ready = true;
-        l.prepared = prepare(l.op->sceneName, err);
+      } else if (l.job && !running(*l.job)) {
+        // Slices: steps until this frame's share is spent (at least one a frame).
+        while (!step(*l.job) && Clock::now() < sliceEnd) {
+        }
       }
-      if (ready && !l.prepared) {
-        l.op->error = err;
-        app_.log().error(err);
-        loading_.erase(loading_.begin() + long(i));
-        continue;
+      if (l.job && l.job->finished && !running(*l.job)) {
+        ready = true;
+        l.prepared = std::move(l.job->prepared);
+        const std::string err = std::move(l.job->error);
+        if (l.job->parse == &l.job->state)
+          for (auto& t : l.job->state.templates) parse_.templates.emplace(t.first, t.second);
+        l.job.reset();  // joins a finished worker
+        if (!l.prepared) {
+          l.op->error = err;
+          app_.log().error(err);
+          loading_.erase(loading_.begin() + long(i));
+          continue;
+        }
       }
       l.op->progress = ready ? 0.9f : 0.45f;
     }
@@ -527,6 +680,15 @@ void SceneManager::endOfFrame() {
     pendingPrepared_.reset();
     switchTo(name, prepared);
   }
+}
+
+bool SceneManager::running(const Job& j) {
+#ifdef __EMSCRIPTEN__
+  (void)j;
+  return false;
+#else
+  return j.thread.joinable() && !j.done.load(std::memory_order_acquire);
+#endif
 }
 
 void SceneManager::refuseInstance(bool& logged, const std::string& why) {

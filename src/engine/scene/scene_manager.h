@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/math/math.h"
 
 namespace gz {
 
@@ -42,12 +45,13 @@ struct SceneLimits {
 /// Progress of an asynchronous load. progress stops at 0.9 until allowSceneActivation is set;
 /// isDone turns true once the new scene has been activated.
 ///
-/// The load's work (reading and checking the file and its templates, making its sounds and
-/// meshes) is done off the frame when the app loads in the background (AppOptions::
-/// backgroundLoads: a worker thread; the running scene keeps updating and drawing meanwhile);
-/// otherwise on the main thread at the end of the load's second frame, so a headless run gives
-/// the same frames every time. Activation (unload, make the objects, Awake) is one end-of-frame
-/// point either way.
+/// The load's work (reading and checking the file and its templates, making its sounds, meshes,
+/// collision trees) is done off the frame when the app loads in the background (AppOptions::
+/// backgroundLoads: a worker thread, or slices of a few ms a frame on the main thread in the
+/// browser and with AppOptions::slicedLoads; the running scene keeps updating and drawing
+/// meanwhile); otherwise on the main thread at the end of the load's second frame, so a headless
+/// run gives the same frames every time. Activation (unload, make the objects, Awake) is one
+/// end-of-frame point either way.
 struct AsyncLoad {
   std::string sceneName;
   float progress = 0;
@@ -67,7 +71,11 @@ class SceneManager {
   /// Scenes made so far, a reload of the running scene included (tools tell load frames by it).
   uint64_t loadCount() const { return loads_; }
   /// Asks for name to replace the running scene at the end of this frame. An unknown scene or a
-  /// broken file is logged and returns false; nothing changes then.
+  /// broken file is logged and returns false; nothing changes then. Where the app loads in the
+  /// background (AppOptions::backgroundLoads) the scene is made off the frame as loadAsync makes
+  /// it and switches in at the end of the frame it is ready; false then only for an unknown
+  /// scene, and a broken file is logged when found, the running scene staying. The last load
+  /// asked for wins.
   bool load(const std::string& name);
   /// Starts loading name in the background; activation waits for allowSceneActivation.
   /// Returns null (and logs) when the scene does not exist.
@@ -97,13 +105,23 @@ class SceneManager {
   /// Parses and checks a scene file without touching the world; returns the error or "".
   std::string validate(const std::string& name);
 
-  struct Job;  ///< a load's work on a worker thread
+  struct Job;  ///< a load's work, as steps
 
+  /// What a warmer knows of the object its component will be on.
+  struct WarmContext {
+    std::string assetDir;
+    /// The object's scale in the world as the scene makes it (its parents' scales times its own).
+    Vec3 lossyScale{1};
+    /// A detached copy, with the file's values, of the object's component of class className
+    /// (the first), or null.
+    std::function<const Component*(const std::string& className)> sibling;
+  };
   /// Work that a component class's data allows ahead of the component (a mesh built, a file
-  /// decoded) into a cache of the process that the component then finds filled. Called on a
-  /// load's worker thread with a detached copy of the component holding the scene file's values:
-  /// it may read the copy and the files under assetDir, nothing of any app.
-  using LoadWarmer = void (*)(const Component& fields, const std::string& assetDir);
+  /// decoded, a collision tree made) into a cache of the process that the component then finds
+  /// filled. Called during a load's work (on its worker thread where there is one) with a
+  /// detached copy of the component holding the scene file's values: it may read the copy, the
+  /// context and the files under its assetDir, nothing of any app.
+  using LoadWarmer = void (*)(const Component& fields, const WarmContext& context);
   /// Registers the warmer of the component class named className (process-wide).
   static void addLoadWarmer(const std::string& className, LoadWarmer warm);
 
@@ -119,6 +137,17 @@ class SceneManager {
 
   std::string scenePath(const std::string& name) const;
   std::string switchTo(const std::string& name, std::shared_ptr<SceneNode> prepared);
+  /// Reads and parses the scene file (and the templates it includes); null with error set.
+  std::shared_ptr<SceneNode> parse(ParseState& ps, const std::string& name, std::string& error);
+  /// Checks the fields of root's child i against the tree; false with error set.
+  bool checkRoot(const ParseState& ps, const SceneNode& root, size_t i, std::string& error);
+  /// Runs the next step of j's work; true once none is left (j.prepared or j.error set).
+  bool step(Job& j);
+  /// True while j's worker thread is at it.
+  static bool running(const Job& j);
+  /// Makes what the objects of root need (a load's making-ahead steps) now, on a few threads.
+  void makeAheadNow(const SceneNode& root);
+  /// parse and every check, without making anything ahead.
   std::shared_ptr<SceneNode> prepare(ParseState& ps, const std::string& name, std::string& error);
   std::shared_ptr<SceneNode> prepare(const std::string& name, std::string& error) {
     return prepare(parse_, name, error);
@@ -151,6 +180,8 @@ class SceneManager {
   bool nestingLogged_ = false, capLogged_ = false;
   bool switching_ = false;
   bool background_ = false;
+  bool sliced_ = false;              ///< background work in slices on the main thread
+  std::weak_ptr<AsyncLoad> loadOp_;  ///< the load() under way in the background
 };
 
 }  // namespace gz

@@ -93,6 +93,9 @@ class RefResolver {
   /// Paths of the kept objects when the check runs on a worker thread, which must not read the
   /// world; null on the main thread.
   const std::set<std::string>* keptPaths = nullptr;
+  /// Filling a detached copy of a component (what a load's warmer reads) from a file already
+  /// checked: references stay empty and nothing is looked up.
+  bool detached = false;
 
  private:
   const SceneNode* baseNode() const;

@@ -1,0 +1,106 @@
+// Static triangle meshes and their bounding volume trees, kept for the process by their exact
+// triangles: a collider's shape takes the kept tree instead of building one, and a scene load's
+// work builds the trees of the scene's mesh colliders ahead, off the frame.
+#include <atomic>
+#include <mutex>
+
+#include "engine/physics/bullet_internal.h"
+
+namespace gz {
+
+namespace {
+
+constexpr size_t kKeptMeshes = 32;
+constexpr size_t kKeptBytes = size_t(64) << 20;  // triangles and trees together, about
+
+struct Kept {
+  std::mutex m;
+  std::vector<std::shared_ptr<TriangleMesh>> meshes;  // oldest first
+};
+
+std::atomic<uint64_t> treesBuilt{0};
+
+Kept& kept() {
+  static Kept k;
+  return k;
+}
+
+size_t bytesOf(const TriangleMesh& t) {
+  // A quantized tree has about two 16-byte nodes per triangle.
+  return t.verts.size() * sizeof(float) + t.indices.size() * sizeof(int) +
+         t.indices.size() / 3 * 32;
+}
+
+std::shared_ptr<TriangleMesh> find(const std::vector<float>& verts,
+                                   const std::vector<int>& indices) {
+  for (const auto& t : kept().meshes)
+    if (t->verts == verts && t->indices == indices) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+namespace bullet {
+
+bool scaledTriangles(const MeshCollider& m, const Vec3& signedScale, std::vector<float>& verts,
+                     std::vector<int>& indices, std::string& error) {
+  std::vector<Vec3> local;
+  if (!m.localMesh(local, indices, error)) return false;
+  if (indices.empty()) {
+    error = "no triangles (set \"vertices\" and \"triangles\", or \"heights\")";
+    return false;
+  }
+  verts.clear();
+  verts.reserve(local.size() * 3);
+  for (const Vec3& v : local) {
+    const Vec3 w = v * signedScale;
+    verts.insert(verts.end(), {w.x, w.y, w.z});
+  }
+  return true;
+}
+
+std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
+                                               std::vector<int>&& indices) {
+  Kept& k = kept();
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    if (auto t = find(verts, indices)) return t;
+  }
+  // Built outside the lock: a worker's terrain does not hold up the main thread's mesh.
+  auto t = std::make_shared<TriangleMesh>();
+  t->verts = std::move(verts);
+  t->indices = std::move(indices);
+  t->data = std::make_unique<btTriangleIndexVertexArray>(
+      int(t->indices.size() / 3), t->indices.data(), int(3 * sizeof(int)), int(t->verts.size() / 3),
+      t->verts.data(), int(3 * sizeof(float)));
+  t->tree = std::make_unique<btBvhTriangleMeshShape>(t->data.get(), true);
+  treesBuilt.fetch_add(1, std::memory_order_relaxed);
+  if (!t->tree->getOptimizedBvh()) return nullptr;
+  std::lock_guard<std::mutex> lock(k.m);
+  if (auto other = find(t->verts, t->indices)) return other;  // made meanwhile elsewhere
+  k.meshes.push_back(t);
+  size_t bytes = 0;
+  for (const auto& m : k.meshes) bytes += bytesOf(*m);
+  // The oldest go first; a mesh a collider still uses lives on with it.
+  while (k.meshes.size() > 1 && (k.meshes.size() > kKeptMeshes || bytes > kKeptBytes)) {
+    bytes -= bytesOf(*k.meshes.front());
+    k.meshes.erase(k.meshes.begin());
+  }
+  return t;
+}
+
+}  // namespace bullet
+
+uint64_t meshTreesBuilt() {
+  return treesBuilt.load(std::memory_order_relaxed);
+}
+
+void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale) {
+  std::vector<float> verts;
+  std::vector<int> indices;
+  std::string error;
+  if (scaledTriangles(fields, lossyScale, verts, indices, error))
+    keptTriangleMesh(std::move(verts), std::move(indices));
+}
+
+}  // namespace gz
