@@ -144,7 +144,7 @@ BenchResult benchRenderScene(const std::string& scene, std::string& error) {
     constexpr long kWarm = 60, kFrames = 1200;  // 20 s of the demo after a second of warm-up
     times.reserve(kFrames);
     work.reserve(kFrames);
-    int maxCalls = 0;
+    int maxCalls = 0, maxVertices = 0, maxTriangles = 0;
     uint64_t allocs = 0;
     for (long i = 0; i < kWarm + kFrames; ++i) {
       const uint64_t a0 = allocCount();
@@ -157,18 +157,21 @@ BenchResult benchRenderScene(const std::string& scene, std::string& error) {
       work.push_back(ownMs);
       allocs += allocCount() - a0;
       maxCalls = std::max(maxCalls, rs->stats().drawCalls);
+      maxVertices = std::max(maxVertices, rs->stats().vertices);
+      maxTriangles = std::max(maxTriangles, rs->stats().triangles);
     }
     r.frames = kFrames;
     double sum = 0;
     for (double t : times) sum += t;
     r.usPerFrame = sum * 1000 / double(kFrames);
     r.allocsPerFrame = double(allocs) / double(kFrames);
-    char buf[200];
+    char buf[256];
     std::snprintf(buf, sizeof buf,
                   "p50_ms=%.2f p95_ms=%.2f work_p50_ms=%.2f work_p95_ms=%.2f draw_calls=%d "
-                  "end_scene=%s",
+                  "lit_vertices=%d triangles=%d end_scene=%s",
                   percentile(times, 50), percentile(times, 95), percentile(work, 50),
-                  percentile(work, 95), maxCalls, app->scenes().activeSceneName().c_str());
+                  percentile(work, 95), maxCalls, maxVertices, maxTriangles,
+                  app->scenes().activeSceneName().c_str());
     r.extra = buf;
   }
   removeBenchScratch("render-scene");

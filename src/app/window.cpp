@@ -200,6 +200,22 @@ bool WindowLoop::open(const WindowOptions& options) {
   app.screen().height = s.dh;
   s.rs->setSize(s.dw, s.dh);
   app.input().attitude = attitudeFor(s.yaw, s.pitch);
+  // The mouse stands in for the gyroscope: the drags that arrived since the frame read its
+  // events turn the eyes just before they are drawn (the next frame's update takes them too).
+  app.input().sampleAttitude = [&s](Quat& out) {
+    if (!s.dragging) return false;
+    SDL_PumpEvents();
+    SDL_Event ev[32];
+    const int n = SDL_PeepEvents(ev, 32, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION);
+    if (n <= 0) return false;
+    float yaw = s.yaw, pitch = s.pitch;
+    for (int i = 0; i < n; ++i) {
+      yaw += float(ev[i].motion.xrel) * kDegreesPerPixel;
+      pitch = clamp(pitch + float(ev[i].motion.yrel) * kDegreesPerPixel, -85.0f, 85.0f);
+    }
+    out = attitudeFor(yaw, pitch);
+    return true;
+  };
   s.opened = true;
 
   if (std::string e = app.scenes().loadNow(options.firstScene); !e.empty()) {
@@ -378,6 +394,7 @@ int WindowLoop::finish() {
   State& s = *s_;
   if (!s.opened) return s.code ? s.code : 1;
   s.opened = s.running = false;
+  s.app.input().sampleAttitude = nullptr;
   s.app.prefs().flush();
   RenderSystem::uninstall(s.app);  // while its context is still current
   return s.code;

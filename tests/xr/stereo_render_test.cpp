@@ -97,6 +97,47 @@ TEST_F(StereoPicture, AnotherProfileChangesTheCorrection) {
   EXPECT_LT(darkCount(second), darkCount(first) - kW * kH / 20);
 }
 
+TEST_F(StereoPicture, EyesShowTheHeadPoseReadAtDrawTimeAndTheGameKeepsItsOwn) {
+  Object* head = app->world().find("Rig/Head");
+  ASSERT_NE(head, nullptr);
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+      n += std::abs(int(a[i]) - int(b[i])) + std::abs(int(a[i + 2]) - int(b[i + 2])) > 40;
+    return n;
+  };
+  const auto ahead = shoot("stereo_pose_ahead.png");
+  // The head turns between the frame's update and its draw.
+  const Quat turned = sensorFor(euler(6, 25, 0));
+  int samples = 0;
+  app->input().sampleAttitude = [&](Quat& q) {
+    ++samples;
+    q = turned;
+    return true;
+  };
+  const Quat updated = head->rotation();
+  const auto late = shoot("stereo_pose_late.png");
+  EXPECT_EQ(samples, 1) << "sampled once, just before the eyes";
+  const Quat after = head->rotation();
+  EXPECT_NEAR(std::abs(dot(after, updated)), 1.0f, 1e-6f) << "gameplay keeps the update's pose";
+  // The same turn taken by the update itself (and settled) draws the same picture.
+  app->input().sampleAttitude = nullptr;
+  app->input().attitude = turned;
+  for (int i = 0; i < 40; ++i) app->frame(1.0f / 60);
+  const auto settled = shoot("stereo_pose_settled.png");
+  const int pixels = kW * kH;
+  EXPECT_GT(differing(late, ahead), pixels / 20) << "the late pose moved the picture";
+  EXPECT_LT(differing(late, settled), pixels / 400) << "to where the turned head sees";
+  // An automated look names the head's rotation outright: nothing newer replaces it.
+  app->input().sampleAttitude = [&](Quat& q) {
+    q = sensorFor(euler(6, -25, 0));
+    return true;
+  };
+  app->input().lookOverride = head->rotation();
+  app->frame(1.0f / 60);
+  EXPECT_LT(differing(shoot("stereo_pose_look.png"), settled), pixels / 400);
+}
+
 TEST(StereoGeometry, LensPullsTheEdgesInward) {
   StereoView s;
   const EyeLayout e = eyeLayout(s, 0, kW, kH);

@@ -2,6 +2,7 @@
 // gameplay reads it. Held keys act on every frame while held.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ class Input {
   Vec3 acceleration{0, 0, -1};
   /// Gyroscope attitude as the sensor reports it: right-handed sensor frame (x, y, z, w).
   Quat attitude = identityQuat();
+  /// Reads the gyroscope again within a frame (a front end that can: the window pumps its
+  /// events): true with the attitude now, in the sensor frame as attitude is; false when
+  /// nothing newer than attitude is known. Unset: attitude is the newest. Main thread only.
+  std::function<bool(Quat&)> sampleAttitude;
   /// Whether the gyroscope is switched on (gameplay switches it on).
   bool gyroEnabled = false;
 

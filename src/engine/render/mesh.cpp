@@ -190,6 +190,30 @@ MeshData buildPrimitive(PrimitiveMesh p, int detail) {
   return cube();
 }
 
+void MeshData::endCluster() {
+  MeshCluster c;
+  if (!clusters.empty()) {
+    c.firstVertex = clusters.back().firstVertex + clusters.back().vertexCount;
+    c.firstIndex = clusters.back().firstIndex + clusters.back().indexCount;
+  }
+  c.vertexCount = uint32_t(vertices.size()) - c.firstVertex;
+  c.indexCount = uint32_t(indices.size()) - c.firstIndex;
+  if (c.vertexCount == 0) return;
+  Vec3 lo(vertices[c.firstVertex].px, vertices[c.firstVertex].py, vertices[c.firstVertex].pz);
+  Vec3 hi = lo;
+  for (uint32_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i) {
+    const Vec3 p(vertices[i].px, vertices[i].py, vertices[i].pz);
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  c.centre = (lo + hi) * 0.5f;
+  float r2 = 0;
+  for (uint32_t i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i)
+    r2 = std::max(r2, sqrLength(Vec3(vertices[i].px, vertices[i].py, vertices[i].pz) - c.centre));
+  c.radius = std::sqrt(r2);
+  clusters.push_back(c);
+}
+
 float meshBoundRadius(const MeshData& m) {
   float r2 = 0;
   for (const MeshVertex& v : m.vertices) r2 = std::max(r2, v.px * v.px + v.py * v.py + v.pz * v.pz);

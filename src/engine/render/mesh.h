@@ -16,9 +16,22 @@ struct MeshVertex {
   uint8_t r = 255, g = 255, b = 255, a = 255;  ///< vertex colour, times the draw colour
 };
 
+/// A piece of a large mesh (a terrain's tile) that is culled on its own: its triangles
+/// (indices firstIndex.. of the mesh's list) use only its own vertices (firstVertex..).
+struct MeshCluster {
+  uint32_t firstVertex = 0, vertexCount = 0;
+  uint32_t firstIndex = 0, indexCount = 0;
+  Vec3 centre{0};  ///< bounding sphere, model space
+  float radius = 0;
+};
+
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
+  /// Large meshes only: pieces that together hold every triangle once. Empty: one piece.
+  std::vector<MeshCluster> clusters;
+  /// Closes a cluster over the vertices and indices added since the last one (or the start).
+  void endCluster();
 };
 
 /// Radius of the sphere about the origin that holds every vertex of m.

@@ -231,6 +231,10 @@ void terrainGrid(const ProceduralParams& p, const std::string& assetDir, HeightG
     }
 }
 
+/// Cells a side of one terrain tile: small enough that a view's frustum drops most tiles of a
+/// large terrain, large enough that the tiles' own culling costs little.
+constexpr int kTerrainTile = 16;
+
 MeshData terrainMesh(const ProceduralParams& p, const HeightGrid& g) {
   Builder b;
   const Color low = p.color;
@@ -251,13 +255,22 @@ MeshData terrainMesh(const ProceduralParams& p, const HeightGrid& g) {
     const Color c0 = mixColor(low, high, t);
     return Color{c0.r * grain, c0.g * grain, c0.b * grain, 1};
   };
-  // The same two triangles per cell as the collider's grid: (a, c, b) and (b, c, d).
-  for (int r = 0; r + 1 < g.rows; ++r)
-    for (int q = 0; q + 1 < g.columns; ++q) {
-      const Vec3 a = P(q, r), bb = P(q + 1, r), c = P(q, r + 1), d = P(q + 1, r + 1);
-      b.tri(a, c, bb, shade(a, c, bb));
-      b.tri(bb, c, d, shade(bb, c, d));
+  // The same two triangles per cell as the collider's grid: (a, c, b) and (b, c, d). Made
+  // tile by tile, each tile a cluster, so a view draws and lights only the tiles it sees.
+  const int cellsX = g.columns - 1, cellsZ = g.rows - 1;
+  b.m.vertices.reserve(size_t(std::max(cellsX, 0)) * size_t(std::max(cellsZ, 0)) * 6);
+  b.m.indices.reserve(b.m.vertices.capacity());
+  for (int r0 = 0; r0 < cellsZ; r0 += kTerrainTile)
+    for (int q0 = 0; q0 < cellsX; q0 += kTerrainTile) {
+      for (int r = r0; r < std::min(r0 + kTerrainTile, cellsZ); ++r)
+        for (int q = q0; q < std::min(q0 + kTerrainTile, cellsX); ++q) {
+          const Vec3 a = P(q, r), bb = P(q + 1, r), c = P(q, r + 1), d = P(q + 1, r + 1);
+          b.tri(a, c, bb, shade(a, c, bb));
+          b.tri(bb, c, d, shade(bb, c, d));
+        }
+      b.m.endCluster();
     }
+  if (b.m.clusters.size() == 1) b.m.clusters.clear();  // a small terrain is one piece
   return std::move(b.m);
 }
 
@@ -586,21 +599,41 @@ bool ProceduralMesh::matches(const ProceduralParams& p) const {
 
 const ProceduralMesh::Built& ProceduralMesh::built() {
   if (built_ && matches(built_->params)) return *built_;
-  const ProceduralParams p = params();
+  built_ = &find(params());
+  coarse_[0] = coarse_[1] = nullptr;
+  return *built_;
+}
+
+const ProceduralMesh::Built& ProceduralMesh::find(const ProceduralParams& p) {
   static ProceduralCache headless;  // no app: a test building meshes directly
   ProceduralCache& cache = world().hasApp() ? app().shared<ProceduralCache>() : headless;
   for (const auto& b : cache.items)
-    if (b->params == p) return *(built_ = b.get());
+    if (b->params == p) return *b;
   auto b = sharedBuilt(p, world().hasApp() ? app().assetDir() : std::string());
   if (!b->error.empty() && world().hasApp())
     app().log().error("ProceduralMesh on \"" + object().path() + "\": " + b->error);
   cache.items.push_back(std::move(b));
-  built_ = cache.items.back().get();
-  return *built_;
+  return *cache.items.back();
 }
 
 const MeshData& ProceduralMesh::mesh() {
   return built().mesh;
+}
+
+const MeshData& ProceduralMesh::drawMesh(int detail) {
+  const Built& full = built();
+  using S = ProceduralParams::Shape;
+  if (detail <= 0 || (shape != S::RoundedBox && shape != S::Torus && shape != S::Cone))
+    return full.mesh;
+  detail = std::min(detail, 2);
+  const Built*& coarse = coarse_[detail - 1];
+  if (!coarse) {
+    // Half the segments a level: a rounded box's 12 x 12 cells a face become 6 x 6, then 2 x 2.
+    ProceduralParams p = full.params;
+    p.segments = std::max(shape == S::RoundedBox ? 4 : 6, p.segments >> detail);
+    coarse = p.segments < full.params.segments ? &find(p) : &full;
+  }
+  return coarse->mesh;
 }
 
 float ProceduralMesh::boundRadius() {

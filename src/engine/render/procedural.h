@@ -80,6 +80,10 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
   ProceduralParams params() const;
   /// The mesh, built on first use (shared by every object with the same parameters).
   const MeshData& mesh();
+  /// The mesh to draw at detail level 0 (mesh()) to 2 (coarsest, for a mesh covering few
+  /// pixels): fewer segments for the shapes they shape (rounded box, torus, cone); the others
+  /// and colliders always use mesh().
+  const MeshData& drawMesh(int detail);
   /// Radius of the mesh's bounding sphere about the object's origin, unscaled.
   float boundRadius();
   /// Terrain only: world height of the surface below world point p; false outside or not
@@ -95,8 +99,10 @@ class ProceduralMesh : public Component, public CollisionMeshSource {
 
  private:
   const Built& built();
+  const Built& find(const ProceduralParams& p);
   bool matches(const ProceduralParams& p) const;
   const Built* built_ = nullptr;
+  const Built* coarse_[2] = {nullptr, nullptr};  // drawMesh's levels 1 and 2 of built_
 };
 
 /// A scene load's warmer for ProceduralMesh (see SceneManager::addLoadWarmer): builds the mesh of

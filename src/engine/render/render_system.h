@@ -22,7 +22,9 @@ struct RenderStats {
   int drawCalls = 0;
   int instances = 0;  ///< meshes drawn (after culling), over all cameras
   int quads = 0;      ///< flat quads: interface, text, sprites, particles, trails
-  int cameras = 0;
+  int cameras = 0;    ///< views drawn (a stereo camera's eyes count one each)
+  int vertices = 0;   ///< mesh vertices transformed and lit on the CPU (each once a frame)
+  int triangles = 0;  ///< mesh triangles handed to GL, over all views
 };
 
 /// Things the desktop front end draws over the frame.

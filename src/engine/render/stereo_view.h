@@ -10,8 +10,19 @@
 namespace gz {
 
 class App;
+class Camera;
 
 using Mat4 = glm::mat4;
+
+/// Gives the head's newest pose just before the eyes are drawn (motion to photon): the game
+/// updated with an earlier one, and the eyes show the head as it is when they are drawn.
+class EyePoseSource {
+ public:
+  virtual ~EyePoseSource() = default;
+  /// The world rotation cam would have with the head pose sampled now; false to draw cam as
+  /// the frame's update left it. Called by the renderer once per frame, on the main thread.
+  virtual bool latestRotation(const Camera& cam, Quat& outRotation) = 0;
+};
 
 struct StereoView {
   bool enabled = false;         ///< draw the main camera as two eyes
@@ -25,6 +36,8 @@ struct StereoView {
   /// Physical size of the landscape screen in metres (a 5.5-inch phone).
   float screenWidth = 0.1218f, screenHeight = 0.0685f;
   bool icons = true;  ///< gear, close and the centre divider
+  /// Where the eyes' newest pose comes from (the headset kit, while it lives); null: none.
+  EyePoseSource* poseSource = nullptr;
   /// The app's stereo settings (the headset kit writes them).
   static StereoView& of(App& app);
 };

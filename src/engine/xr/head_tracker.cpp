@@ -67,6 +67,11 @@ Quat HeadTracker::update(const Quat& measuredIn, float dt) {
   return out_;
 }
 
+Quat HeadTracker::predict(const Quat& measured) const {
+  if (!primed_) return out_;
+  return normalize(out_ * (inverse(lastMeasured_) * normalize(measured)));
+}
+
 void HeadTracker::recenter() {
   yawOffset_ = inverse(headingOf(smoothed_));
   out_ = normalize(yawOffset_ * smoothed_);

@@ -21,6 +21,9 @@ class HeadTracker {
   Quat update(const Quat& measured, float dt);
   /// The last tracked rotation.
   const Quat& rotation() const { return out_; }
+  /// The tracked rotation with measured as the newest sample, changing nothing: the turn the
+  /// gyroscope made since the last update, on top of the last tracked rotation.
+  Quat predict(const Quat& measured) const;
   /// The current heading becomes straight ahead.
   void recenter();
   /// Estimated gyroscope bias, radians per second about the body axes.

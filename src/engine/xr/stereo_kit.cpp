@@ -7,6 +7,7 @@
 
 #include "engine/app.h"
 #include "engine/input/attitude.h"
+#include "engine/render/render.h"
 #include "engine/render/stereo_view.h"
 #include "engine/xr/xr.h"
 
@@ -82,8 +83,8 @@ StereoKit::StereoKit(App& app)
   saved_.reserve(256);  // a profile's JSON is about 150 characters
   savedApplied_.reserve(256);
   loadProfileFiles();
-  takeSavedProfile();    // read now, so the first loader to start parses nothing
-  StereoView::of(app_);  // made now rather than when the first loader starts
+  takeSavedProfile();                      // read now, so the first loader to start parses nothing
+  StereoView::of(app_).poseSource = this;  // made now rather than when the first loader starts
   app_.world().addSubsystem(this);
 }
 
@@ -112,6 +113,8 @@ void StereoKit::loadProfileFiles() {
 }
 
 StereoKit::~StereoKit() {
+  StereoView& v = StereoView::of(app_);
+  if (v.poseSource == this) v.poseSource = nullptr;
   app_.world().removeSubsystem(this);
 }
 
@@ -254,6 +257,21 @@ void StereoKit::frameEnd() {
   if (running_) headRotation();
 }
 
+bool StereoKit::latestRotation(const Camera& cam, Quat& outRotation) {
+  Input& in = app_.input();
+  const long frame = long(app_.time().frameCount);
+  if (!running_ || trackedFrame_ != frame || in.lookOverride || !in.sampleAttitude) return false;
+  const HeadPoseDriver* driver = cam.object().get<HeadPoseDriver>();
+  if (!driver || !driver->isActiveAndEnabled() || driver->appliedFrame != frame) return false;
+  Quat sensor;
+  if (!in.sampleAttitude(sensor)) return false;
+  // The driver set the camera's local rotation to the head: the newer head in its place.
+  const Quat head = tracker_.predict(attitudeToEngine(sensor));
+  const Object* parent = cam.object().parent();
+  outRotation = parent ? normalize(parent->rotation() * head) : head;
+  return true;
+}
+
 // ---- head pose driver ----
 
 void HeadPoseDriver::LateUpdate() {
@@ -266,6 +284,7 @@ void HeadPoseDriver::LateUpdate() {
   else
     object().setLocalRotation(head);
   ++appliedFrames;
+  appliedFrame = long(app().time().frameCount);
 }
 
 void registerXrComponents(Registry& r) {

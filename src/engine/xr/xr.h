@@ -15,6 +15,7 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "engine/render/stereo_view.h"
 #include "engine/xr/head_tracker.h"
 #include "engine/xr/profile.h"
 
@@ -55,7 +56,7 @@ class StereoLoader {
 };
 
 /// The kit of one App: the poll-style operations gameplay calls every frame.
-class StereoKit : public Subsystem {
+class StereoKit : public Subsystem, public EyePoseSource {
  public:
   /// The app's kit, made on first use.
   static StereoKit& of(App& app);
@@ -124,6 +125,10 @@ class StereoKit : public Subsystem {
   void onDeinitialize();
   /// Keeps tracking (and the drift estimate) going while no driver asks for the pose.
   void frameEnd() override;
+  /// For a camera its HeadPoseDriver turned this frame: its rotation with the head pose read
+  /// again now (the input's sampleAttitude), the tracker's state untouched. False while an
+  /// automated look holds the head or nothing newer can be read.
+  bool latestRotation(const Camera& cam, Quat& outRotation) override;
   /// Store key of the remembered profile (JSON).
   static constexpr const char* kProfileKey = "xr_headset_profile";
 
@@ -158,6 +163,8 @@ class HeadPoseDriver : public Component {
  public:
   /// Frames in which the pose was applied (diagnostics, dump).
   int appliedFrames = 0;
+  /// The frame the pose was last applied in (-1: never); not saved.
+  long appliedFrame = -1;
   void LateUpdate() override;
   GZ_REFLECT(HeadPoseDriver, Component, appliedFrames)
 };

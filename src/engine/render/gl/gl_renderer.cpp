@@ -178,6 +178,7 @@ class GlRenderer final : public RenderSystem {
     }
     indices_.reserve(1 << 16);
     cameras_.reserve(8);
+    views_.reserve(16);
     worldBatch_.vertices.reserve(4096);
     overlayBatch_.vertices.reserve(8192);
     ready_ = true;
@@ -382,21 +383,37 @@ class GlRenderer final : public RenderSystem {
     stats_.quads += int(quads);
   }
 
+  /// A camera, or one eye of the stereo camera, as drawn this frame.
+  struct View {
+    const Camera* cam;
+    Vec4 pixels;  // x, y, width, height in the bound target
+    Mat4 vp;
+    Vec3 camPos;
+    int stereoEye;                // -1: the camera's own view
+    bool cleared;                 // its target was cleared to its solid colour: no background pass
+    int batch;                    // the view's number in meshes_
+    uint32_t firstRun, runCount;  // its draws in runs_
+  };
+
   void buildWaterPipeline();
   void syncModelTextures();
-  void drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent);
+  void drawMeshRuns(const View& v, bool transparent);
   void drawSky(const Camera& cam, const Mat4& vp);
   void drawWater(const Mat4& vp, const Vec3& camPos);
   Vec3 sunDirection() const;
 
   void prepareMeshes();
-  /// A camera drawn with its own pose and viewport, or as one eye of a stereo pair.
-  struct EyeOverride {
-    Vec4 pixels;  // x, y, width, height in the bound target
-    Mat4 view, proj;
-  };
-  void drawCamera(const Camera& cam, const EyeOverride* eye = nullptr);
-  void drawStereo(const Camera& cam);
+  /// Every view of the frame, culled: its pose, pixels and what it sees.
+  void planViews(const Camera* stereoCam);
+  void addView(const Camera& cam, const Vec4& pixels, const Mat4& view, const Mat4& proj,
+               int stereoEye);
+  /// The lit vertices and every view's indices, one upload each.
+  void uploadMeshes();
+  void drawView(const View& v);
+  /// Black, or the solid colour of the cameras that cover the whole screen between them (their
+  /// background pass is then the clear, which costs a software rasteriser next to nothing).
+  Color frameClearColor();
+  void drawStereo(const View& left, const View& right);
   void drawStereoIcons();
   void drawFrontEnd();
 
@@ -421,8 +438,9 @@ class GlRenderer final : public RenderSystem {
   size_t quadIndexCapacity_ = 0;
   MeshBatch meshes_;
   std::vector<uint32_t> indices_;
-  bool meshesUploaded_ = false;
   std::vector<Camera*> cameras_;
+  std::vector<View> views_;
+  GLsizeiptr meshIboBytes_ = 0;
   std::vector<Vec4> drawnViewports_;
   QuadBatch worldBatch_, overlayBatch_;
   RenderStats stats_;
@@ -455,33 +473,132 @@ void GlRenderer::prepareMeshes() {
                 std::tan(0.5f * clamp(main->fieldOfView, 1.0f, 179.0f) * kDeg2Rad);
   }
   meshes_.prepare(app_, lights, eye, pxPerUnit);
-  meshesUploaded_ = false;
 }
 
-void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
-  const Vec4 v = eye ? Vec4(0, 0, 1, 1) : cam.viewport;
-  int x0 = clamp(int(std::lround(v.x * float(w_))), 0, w_);
-  int y0 = clamp(int(std::lround(v.y * float(h_))), 0, h_);
-  int x1 = clamp(int(std::lround((v.x + v.z) * float(w_))), 0, w_);
-  int y1 = clamp(int(std::lround((v.y + v.w) * float(h_))), 0, h_);
-  if (eye) {
-    x0 = int(eye->pixels.x), y0 = int(eye->pixels.y);
-    x1 = x0 + int(eye->pixels.z), y1 = y0 + int(eye->pixels.w);
+void GlRenderer::addView(const Camera& cam, const Vec4& pixels, const Mat4& view, const Mat4& proj,
+                         int stereoEye) {
+  View v;
+  v.cam = &cam;
+  v.pixels = pixels;
+  v.vp = proj * view;
+  v.camPos = cam.object().position();
+  v.stereoEye = stereoEye;
+  // Both eyes fill the eye target, cleared to the camera's colour before they draw.
+  v.cleared = stereoEye >= 0 && cam.clearFlags == Camera::ClearFlags::SolidColor;
+  ViewCull c;
+  c.viewProj = v.vp;
+  c.position = Vec3(glm::inverse(view)[3]);  // an eye sits beside the head: its own back faces
+  c.forward = cam.object().forward();
+  c.ortho = cam.orthographic;
+  c.cullingMask = cam.cullingMask;
+  v.batch = meshes_.addView(c);
+  v.firstRun = v.runCount = 0;
+  views_.push_back(v);
+}
+
+void GlRenderer::planViews(const Camera* stereoCam) {
+  views_.clear();
+  for (const Camera* cam : cameras_) {
+    if (cam == stereoCam) {
+      const StereoView& sv = StereoView::of(app_);
+      stereo_.fit(w_, h_);
+      // The head as it is now, read again just before the eyes are drawn; the frame's update
+      // (and what gameplay saw) used the pose of its start.
+      Mat4 head = cam->viewMatrix();
+      Quat latest;
+      if (sv.poseSource && sv.poseSource->latestRotation(*cam, latest))
+        head = glm::mat4_cast(inverse(latest)) * glm::translate(Mat4(1), -cam->object().position());
+      const float n = std::max(cam->nearClipPlane, 1e-4f),
+                  f = std::max(cam->farClipPlane, n + 1e-3f);
+      for (int eye = 0; eye < 2; ++eye)
+        addView(*cam, stereo_.eyeRect(eye), eyeView(sv, eye, head),
+                eyeProjection(eyeLayout(sv, eye, w_, h_), n, f), eye);
+      continue;
+    }
+    const Vec4& v = cam->viewport;
+    const int x0 = clamp(int(std::lround(v.x * float(w_))), 0, w_);
+    const int y0 = clamp(int(std::lround(v.y * float(h_))), 0, h_);
+    const int x1 = clamp(int(std::lround((v.x + v.z) * float(w_))), 0, w_);
+    const int y1 = clamp(int(std::lround((v.y + v.w) * float(h_))), 0, h_);
+    if (x1 <= x0 || y1 <= y0) continue;
+    addView(*cam, Vec4(float(x0), float(y0), float(x1 - x0), float(y1 - y0)), cam->viewMatrix(),
+            cam->projectionMatrix(float(x1 - x0) / float(y1 - y0)), -1);
   }
-  if (x1 <= x0 || y1 <= y0) return;
+}
+
+Color GlRenderer::frameClearColor() {
+  const Color black{0, 0, 0, 1};
+  if (views_.empty() || views_[0].stereoEye >= 0 ||
+      views_[0].cam->clearFlags != Camera::ClearFlags::SolidColor)
+    return black;
+  const Color c = views_[0].cam->clearColor;
+  // A view of that colour drawn where no earlier view touched can take the clear as its
+  // background; such views must cover the whole screen, or the clear would show elsewhere.
+  auto takesClear = [&](size_t i) {
+    const View& v = views_[i];
+    const Color& k = v.cam->clearColor;
+    if (v.cam->clearFlags != Camera::ClearFlags::SolidColor || k.r != c.r || k.g != c.g ||
+        k.b != c.b)
+      return false;
+    for (size_t j = 0; j < i; ++j) {
+      const Vec4 &a = views_[j].pixels, &b = v.pixels;
+      if (a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w) return false;
+    }
+    return true;
+  };
+  double covered = 0;
+  for (size_t i = 0; i < views_.size(); ++i) {
+    if (views_[i].stereoEye >= 0) return black;  // the lens pass needs black around it
+    if (takesClear(i)) covered += double(views_[i].pixels.z) * double(views_[i].pixels.w);
+  }
+  if (covered < double(w_) * double(h_)) return black;
+  for (size_t i = 0; i < views_.size(); ++i) views_[i].cleared = takesClear(i);
+  return c;
+}
+
+void GlRenderer::uploadMeshes() {
+  indices_.clear();
+  runs_.clear();
+  for (View& v : views_) {
+    v.firstRun = uint32_t(runs_.size());
+    meshes_.emit(v.batch, indices_, runs_);
+    v.runCount = uint32_t(runs_.size()) - v.firstRun;
+  }
+  stats_.vertices = int(meshes_.litVertexCount());
+  stats_.triangles = int(indices_.size() / 3);
+  if (indices_.empty()) return;
+  glBindVertexArray(meshVao_);
+  // Storage is kept and overwritten: the last frame's draws are done by now, and fresh storage
+  // every frame costs a software rasteriser megabytes of new pages.
+  const GLsizeiptr vbytes = GLsizeiptr(meshes_.litVertexCount() * sizeof(LitVertex));
+  glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+  if (vbytes > meshVboBytes_) {
+    meshVboBytes_ = std::max<GLsizeiptr>(vbytes, meshVboBytes_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, meshVboBytes_, nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, meshes_.vertexData());
+  const GLsizeiptr ibytes = GLsizeiptr(indices_.size() * 4);
+  if (ibytes > meshIboBytes_) {
+    meshIboBytes_ = std::max<GLsizeiptr>(ibytes, meshIboBytes_ * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, meshIboBytes_, nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, indices_.data());
+}
+
+void GlRenderer::drawView(const View& v) {
+  const int x0 = int(v.pixels.x), y0 = int(v.pixels.y);
+  const int vw = int(v.pixels.z), vh = int(v.pixels.w);
+  const Camera& cam = *v.cam;
   ++stats_.cameras;
-  drawnViewports_.push_back(Vec4(float(x0), float(y0), float(x1 - x0), float(y1 - y0)));
-  glViewport(x0, y0, x1 - x0, y1 - y0);
+  drawnViewports_.push_back(Vec4(float(x0), float(y0), float(vw), float(vh)));
+  glViewport(x0, y0, vw, vh);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x0, y0, x1 - x0, y1 - y0);
-  const Mat4 view = eye ? eye->view : cam.viewMatrix();
-  const Mat4 proj = eye ? eye->proj : cam.projectionMatrix(float(x1 - x0) / float(y1 - y0));
-  const Mat4 vp = proj * view;
+  glScissor(x0, y0, vw, vh);
   glDepthMask(GL_TRUE);
   // The frame starts fully cleared; a camera only clears depth again where an earlier camera
   // drew (a scissored clear costs a software rasteriser a full pass). Its background (sky or
   // solid colour) is drawn after its meshes, at the far plane, so only empty pixels pay for it.
-  const Vec4 mine(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+  const Vec4& mine = drawnViewports_.back();
   bool overlaps = false;
   for (size_t i = 0; i + 1 < drawnViewports_.size(); ++i) {
     const Vec4& o = drawnViewports_[i];
@@ -489,35 +606,12 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
       overlaps = true;
   }
   if (overlaps && cam.clearFlags != Camera::ClearFlags::Nothing) glClear(GL_DEPTH_BUFFER_BIT);
-
-  const Vec3 camPos = cam.object().position();
-  meshes_.cull(vp, camPos, cam.object().forward(), cam.orthographic, cam.cullingMask, indices_,
-               runs_);
-  stats_.instances += meshes_.lastDrawn();
-  if (!indices_.empty()) {
-    glBindVertexArray(meshVao_);
-    if (!meshesUploaded_) {  // once per frame, shared by every camera
-      const auto& verts = meshes_.vertices();
-      const GLsizeiptr bytes = GLsizeiptr(verts.size() * sizeof(LitVertex));
-      glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-      // Storage is kept and overwritten: the last frame's draws are done by now, and fresh
-      // storage every frame costs a software rasteriser megabytes of new pages.
-      if (bytes > meshVboBytes_) {
-        meshVboBytes_ = std::max<GLsizeiptr>(bytes, meshVboBytes_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, meshVboBytes_, nullptr, GL_STREAM_DRAW);
-      }
-      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
-      meshesUploaded_ = true;
-    }
-    const GLsizeiptr bytes = GLsizeiptr(indices_.size() * 4);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, indices_.data());
-  }
+  stats_.instances += meshes_.drawn(v.batch);
   // Opaque meshes, then the background where nothing was drawn, then what blends over both.
-  drawMeshRuns(vp, camPos, false);
-  drawSky(cam, vp);
-  drawWater(vp, camPos);
-  drawMeshRuns(vp, camPos, true);
+  drawMeshRuns(v, false);
+  if (!v.cleared) drawSky(cam, v.vp);
+  drawWater(v.vp, v.camPos);
+  drawMeshRuns(v, true);
 
   worldQuads_.build(cam, worldBatch_);
   if (!worldBatch_.vertices.empty()) {
@@ -526,7 +620,7 @@ void GlRenderer::drawCamera(const Camera& cam, const EyeOverride* eye) {
     glDepthMask(GL_FALSE);  // blended: test against meshes, do not hide each other
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawQuads(worldBatch_, vp);
+    drawQuads(worldBatch_, v.vp);
     glDepthMask(GL_TRUE);
   }
   glDisable(GL_SCISSOR_TEST);
@@ -590,11 +684,14 @@ Vec3 GlRenderer::sunDirection() const {
   return -normalizeSafe(Vec3(0.35f, -0.8f, 0.5f));
 }
 
-void GlRenderer::drawMeshRuns(const Mat4& vp, const Vec3& camPos, bool transparent) {
+void GlRenderer::drawMeshRuns(const View& v, bool transparent) {
   bool begun = false;
   const Program* current = nullptr;
   const RenderSettings& rs = RenderSettings::of(app_);
-  for (const DrawRun& run : runs_) {
+  const Mat4& vp = v.vp;
+  const Vec3& camPos = v.camPos;
+  for (uint32_t r = v.firstRun; r < v.firstRun + v.runCount; ++r) {
+    const DrawRun& run = runs_[r];
     if (run.transparent != transparent || run.count == 0) continue;
     if (!begun) {
       begun = true;
@@ -732,16 +829,12 @@ void GlRenderer::drawFrontEnd() {
 }
 
 // Both eyes into the eye target, then the lens correction into the screen's two halves.
-void GlRenderer::drawStereo(const Camera& cam) {
+void GlRenderer::drawStereo(const View& left, const View& right) {
   const StereoView& sv = StereoView::of(app_);
-  stereo_.beginEyes(w_, h_);
-  const Mat4 head = cam.viewMatrix();
-  const float n = std::max(cam.nearClipPlane, 1e-4f), f = std::max(cam.farClipPlane, n + 1e-3f);
-  for (int eye = 0; eye < 2; ++eye) {
-    const EyeOverride o{stereo_.eyeRect(eye), eyeView(sv, eye, head),
-                        eyeProjection(eyeLayout(sv, eye, w_, h_), n, f)};
-    drawCamera(cam, &o);
-  }
+  const Camera& cam = *left.cam;
+  stereo_.beginEyes(w_, h_, left.cleared ? cam.clearColor : Color{0, 0, 0, 1});
+  drawView(left);
+  drawView(right);
   glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
   stats_.drawCalls += stereo_.distort(sv, w_, h_);
   glBindVertexArray(0);
@@ -790,12 +883,6 @@ void GlRenderer::render() {
   if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return;
   stats_ = RenderStats{};
   atlas_.beginFrame();
-  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
-  glViewport(0, 0, w_, h_);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   RenderScene& rs = RenderScene::of(app_);
   prepareMeshes();
@@ -805,13 +892,25 @@ void GlRenderer::render() {
   for (size_t i = 1; i < cameras_.size(); ++i)  // stable: equal depths keep enable order
     for (size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
       std::swap(cameras_[j - 1], cameras_[j]);
-  drawnViewports_.clear();
   const Camera* stereoCam = StereoView::of(app_).enabled ? Camera::main(app_) : nullptr;
-  for (Camera* c : cameras_) {
-    if (c == stereoCam)
-      drawStereo(*c);
-    else
-      drawCamera(*c);
+  planViews(stereoCam);
+  meshes_.light();
+  uploadMeshes();
+  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  const Color c = frameClearColor();
+  glClearColor(c.r, c.g, c.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawnViewports_.clear();
+  for (size_t i = 0; i < views_.size(); ++i) {
+    if (views_[i].stereoEye == 0 && i + 1 < views_.size()) {
+      drawStereo(views_[i], views_[i + 1]);
+      ++i;
+    } else {
+      drawView(views_[i]);
+    }
     glFlush();  // lets a software rasteriser's threads start on this view while the next is set up
   }
 
