@@ -39,6 +39,14 @@ void* fromHeap(size_t size) {
   return raw + kHeader;
 }
 
+/// A block of size class c, headed with its pool, on no list yet.
+void* newBlock(CoroutineFrames* pool, int c) {
+  auto* raw =
+      static_cast<unsigned char*>(::operator new((CoroutineFrames::kSmallest << c) + kHeader));
+  *reinterpret_cast<Header*>(raw) = Header{pool, uint32_t(c)};
+  return raw + kHeader;
+}
+
 }  // namespace
 
 int CoroutineFrames::classOf(size_t size) {
@@ -58,11 +66,7 @@ CoroutineFrames::~CoroutineFrames() {
 
 void CoroutineFrames::reserve(size_t perClass) {
   for (int c = 0; c < kClasses; ++c)
-    while (freeCount_[c] < perClass) {
-      auto* raw = static_cast<unsigned char*>(::operator new((kSmallest << c) + kHeader));
-      *reinterpret_cast<Header*>(raw) = Header{this, uint32_t(c)};
-      give(raw + kHeader, c);
-    }
+    while (freeCount_[c] < perClass) give(newBlock(this, c), c);
 }
 
 void* CoroutineFrames::take(size_t size) {
@@ -74,9 +78,7 @@ void* CoroutineFrames::take(size_t size) {
     return b;
   }
   // Past what was reserved: a block of the class all the same, kept by the pool afterwards.
-  auto* raw = static_cast<unsigned char*>(::operator new((kSmallest << c) + kHeader));
-  *reinterpret_cast<Header*>(raw) = Header{this, uint32_t(c)};
-  return raw + kHeader;
+  return newBlock(this, c);
 }
 
 void CoroutineFrames::give(void* frame, int c) {
