@@ -161,9 +161,16 @@ SceneManager::LoadWarmer warmerOf(const std::string& className) {
   return it == warmers().end() ? nullptr : it->second;
 }
 
-/// Does ahead, off the frame, what the components of a node will do as they wake: the sounds
-/// they play are made or decoded and the warmers of other modules (meshes, collision trees) run,
-/// each into a cache of the process that the component then finds filled.
+/// Makes or decodes, off the frame, the sounds a node's components play.
+void warmClips(const std::string& assetDir, const SceneNode& n) {
+  std::vector<std::string> clips;
+  listClips(n, clips);
+  for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
+}
+
+/// Does ahead, off the frame, what the components of a node will do as they wake (its sounds
+/// aside, see warmClips): the warmers of other modules (meshes, collision trees) run, each into
+/// a cache of the process that the component then finds filled.
 void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossyScale,
               RefResolver& r) {
   // Detached copies of the node's components with the file's values, made when first asked for.
@@ -189,9 +196,6 @@ void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossy
                                           return copyOf(i);
                                       return static_cast<const Component*>(nullptr);
                                     }};
-  std::vector<std::string> clips;
-  listClips(n, clips);
-  for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
   for (size_t i = 0; i < n.components.size(); ++i) {
     const ComponentSpec& c = n.components[i];
     if (SceneManager::LoadWarmer warm = warmerOf(c.info->name))
@@ -417,6 +421,7 @@ bool SceneManager::step(Job& j) {
     RefResolver r(app_, app_.registry());
     r.detached = true;
     const Job::Ahead& a = j.ahead[j.nextAhead++];
+    warmClips(app_.assetDir(), *a.node);
     warmNode(app_.assetDir(), *a.node, a.lossyScale, r);
     return false;
   }
