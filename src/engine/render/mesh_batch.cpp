@@ -92,7 +92,6 @@ void MeshBatch::add(const MeshData& mesh, int texture, const Mat4& m, const Colo
   e.emission = em;
   e.unlit = mat && mat->unlit;
   e.smooth = mat ? clamp01(mat->smoothness) : 0.3f;
-  e.power = e.smooth < 0.25f ? 8 : e.smooth < 0.5f ? 16 : e.smooth < 0.75f ? 32 : 64;
   e.layer = layer;
   e.texture = texture;
   e.transparent = c.a < 0.999f;
@@ -173,7 +172,7 @@ void MeshBatch::lightEntry(Entry& e) {
   const Vec3& eye = eye_;
   const bool unlit = e.unlit;
   const float smooth = e.smooth;
-  const int power = e.power;
+  const int power = smooth < 0.25f ? 8 : smooth < 0.5f ? 16 : smooth < 0.75f ? 32 : 64;
   const Vec3 s2(dot(Vec3(m[0]), Vec3(m[0])), dot(Vec3(m[1]), Vec3(m[1])),
                 dot(Vec3(m[2]), Vec3(m[2])));
   // Written out by hand: this loop runs for every vertex of every piece seen, every frame.
