@@ -50,12 +50,22 @@ float* speedField(Component& c) {
   return f && f->kind() == FieldKind::Float ? static_cast<float*>(f->in(c)) : nullptr;
 }
 
+namespace {
+
+/// The speed of whichever player is set (the gunner's when both are), or null.
+float* playerSpeed(const Ref<PLC>& walker, const Ref<PLC>& gunner) {
+  float* speed = nullptr;
+  for (const Ref<PLC>* p : {&walker, &gunner})
+    if (PLC* pl = p->get())
+      if (float* s = speedField(*pl)) speed = s;
+  return speed;
+}
+
+}  // namespace
+
 void WenmoorUiElement::Start() {
   SpriteColor = Color{0, 0, 0, 1};
-  if (PLC* p = PC.get())
-    if (float* s = speedField(*p)) PlayerSpeed = *s;
-  if (PLC* p = PS.get())
-    if (float* s = speedField(*p)) PlayerSpeed = *s;
+  if (float* s = playerSpeed(PC, PS)) PlayerSpeed = *s;
   State = true;
 }
 
@@ -78,10 +88,7 @@ void WenmoorUiElement::Update() {
     // The toggle goes by what the player does now, not by its own last flip: a bee's reset or
     // the boat may have changed the speed since. A player stopped while walking faster than it
     // started (aboard) gets that speed back.
-    float* speed = nullptr;
-    for (const Ref<PLC>* p : {&PC, &PS})
-      if (PLC* pl = p->get())
-        if (float* s = speedField(*pl)) speed = s;
+    float* speed = playerSpeed(PC, PS);
     State = speed ? !(*speed > 0) : !State;
     if (!State && speed && *speed > 0) PlayerSpeed = *speed;
     for (const Ref<PLC>* p : {&PC, &PS})

@@ -64,6 +64,10 @@ void MeshBatch::prepare(App& app, const SceneLights& lights, const Vec3& eye, fl
                               std::max(dot(Vec3(m[1]), Vec3(m[1])), dot(Vec3(m[2]), Vec3(m[2]))));
     const float scale = std::sqrt(s2);
     const int layer = mr->object().layer() & 31;
+    // The detail level for a piece of this radius (world units) at this object's distance.
+    auto detail = [&](float radius) {
+      return detailFor(radius * pxPerUnit / std::max(distance(Vec3(m[3]), eye), 1e-3f));
+    };
     if (const Model* model = mr->resolvedModel()) {
       for (const ModelPart& part : model->parts)
         add(part.mesh, part.texture, m, c, em, mat, layer, model->radius * scale, scale);
@@ -71,15 +75,11 @@ void MeshBatch::prepare(App& app, const SceneLights& lights, const Vec3& eye, fl
     }
     if (ProceduralMesh* p = mr->procedural()) {
       const float radius = p->boundRadius() * scale;
-      const float dist = std::max(distance(Vec3(m[3]), eye), 1e-3f);
-      add(p->drawMesh(detailFor(radius * pxPerUnit / dist)), -1, m, c, em, mat, layer, radius,
-          scale);
+      add(p->drawMesh(detail(radius)), -1, m, c, em, mat, layer, radius, scale);
       continue;
     }
     const float radius = primitiveBoundRadius(mr->mesh) * scale;
-    const float dist = std::max(distance(Vec3(m[3]), eye), 1e-3f);
-    add(lods_[int(mr->mesh)][detailFor(radius * pxPerUnit / dist)], -1, m, c, em, mat, layer,
-        radius, scale);
+    add(lods_[int(mr->mesh)][detail(radius)], -1, m, c, em, mat, layer, radius, scale);
   }
 }
 
@@ -92,7 +92,6 @@ void MeshBatch::add(const MeshData& mesh, int texture, const Mat4& m, const Colo
   e.emission = em;
   e.unlit = mat && mat->unlit;
   e.smooth = mat ? clamp01(mat->smoothness) : 0.3f;
-  e.power = e.smooth < 0.25f ? 8 : e.smooth < 0.5f ? 16 : e.smooth < 0.75f ? 32 : 64;
   e.layer = layer;
   e.texture = texture;
   e.transparent = c.a < 0.999f;
@@ -173,7 +172,7 @@ void MeshBatch::lightEntry(Entry& e) {
   const Vec3& eye = eye_;
   const bool unlit = e.unlit;
   const float smooth = e.smooth;
-  const int power = e.power;
+  const int power = smooth < 0.25f ? 8 : smooth < 0.5f ? 16 : smooth < 0.75f ? 32 : 64;
   const Vec3 s2(dot(Vec3(m[0]), Vec3(m[0])), dot(Vec3(m[1]), Vec3(m[1])),
                 dot(Vec3(m[2]), Vec3(m[2])));
   // Written out by hand: this loop runs for every vertex of every piece seen, every frame.

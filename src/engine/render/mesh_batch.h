@@ -83,7 +83,6 @@ class MeshBatch {
     float radius;
     Color color, emission;
     float smooth;
-    int power;
     int layer;
     int texture;
     bool unlit;

@@ -36,6 +36,11 @@ namespace gz {
 
 namespace {
 
+/// Whether two pixel rectangles (x, y, width, height) share any pixel.
+bool rectsOverlap(const Vec4& a, const Vec4& b) {
+  return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+}
+
 struct Program {
   GLuint id = 0;
   GLint viewProj = -1, atlas = -1, invViewProj = -1, top = -1, horizon = -1, ground = -1;
@@ -540,10 +545,8 @@ Color GlRenderer::frameClearColor() {
     if (v.cam->clearFlags != Camera::ClearFlags::SolidColor || k.r != c.r || k.g != c.g ||
         k.b != c.b)
       return false;
-    for (size_t j = 0; j < i; ++j) {
-      const Vec4 &a = views_[j].pixels, &b = v.pixels;
-      if (a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w) return false;
-    }
+    for (size_t j = 0; j < i; ++j)
+      if (rectsOverlap(views_[j].pixels, v.pixels)) return false;
     return true;
   };
   double covered = 0;
@@ -600,11 +603,8 @@ void GlRenderer::drawView(const View& v) {
   // solid colour) is drawn after its meshes, at the far plane, so only empty pixels pay for it.
   const Vec4& mine = drawnViewports_.back();
   bool overlaps = false;
-  for (size_t i = 0; i + 1 < drawnViewports_.size(); ++i) {
-    const Vec4& o = drawnViewports_[i];
-    if (mine.x < o.x + o.z && o.x < mine.x + mine.z && mine.y < o.y + o.w && o.y < mine.y + mine.w)
-      overlaps = true;
-  }
+  for (size_t i = 0; i + 1 < drawnViewports_.size(); ++i)
+    if (rectsOverlap(mine, drawnViewports_[i])) overlaps = true;
   if (overlaps && cam.clearFlags != Camera::ClearFlags::Nothing) glClear(GL_DEPTH_BUFFER_BIT);
   stats_.instances += meshes_.drawn(v.batch);
   // Opaque meshes, then the background where nothing was drawn, then what blends over both.
