@@ -10,6 +10,7 @@
 #include "games/waypoint/enemy.h"
 #include "games/waypoint/game.h"
 #include "shared/best_score.h"
+#include "shared/bullet.h"
 #include "shared/fx.h"
 
 namespace gz {
@@ -35,12 +36,8 @@ void GEightPlayerController::Start() {
 
 void GEightPlayerController::meetOnlyTargets() {
   // Bullets meet only what the gaze aims at, so a burst never fills a gaze button.
-  if (const Object* b = Bullets.at(0)) {
-    PhysicsWorld& physics = PhysicsWorld::of(app());
-    for (int layer = 0; layer < 32; ++layer)
-      if (layer != b->layer())
-        physics.setLayerCollision(b->layer(), layer, (uint32_t(mask) >> layer) & 1u);
-  }
+  if (const Object* b = Bullets.at(0))
+    GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
 }
 
 void GEightPlayerController::play(AudioSource* s) {

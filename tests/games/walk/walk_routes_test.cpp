@@ -27,7 +27,8 @@ Vec3 flat(const Vec3& v) {
   return Vec3(v.x, 0, v.z);
 }
 
-class WalkRoutes : public ::testing::TestWithParam<const char*> {
+// The walk fixture's app and walker, here from the shipped scene.
+class WalkRoutes : public WalkWorld, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     AppOptions o = dir.appOptionsWithShippedAssets();
@@ -55,11 +56,6 @@ class WalkRoutes : public ::testing::TestWithParam<const char*> {
     return pathLength(corners) / length(corners.back() - corners.front());
   }
 
-  TempDir dir;
-  std::unique_ptr<App> app;
-  GFiveGameController* game = nullptr;
-  GFivePlayerController* pc = nullptr;
-  NavMeshAgent* agent = nullptr;
   Object* view = nullptr;
   Vec3 start{0};
 };
