@@ -1,10 +1,9 @@
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/anim/anim.h"
 #include "engine/app.h"
+#include "engine/core/file.h"
 #include "engine/render/render.h"
 
 namespace gz {
@@ -134,16 +133,12 @@ const AnimationClip* ClipLibrary::get(App& app, const std::string& name) {
     if (c->name == name) return c.get();
   if (std::find(failed_.begin(), failed_.end(), name) != failed_.end()) return nullptr;
   const std::string path = app.assetDir() + "/clips/" + name + ".json";
-  std::ifstream f(path, std::ios::binary);
-  std::string error;
+  std::string text, error;
   AnimationClip clip;
-  if (!f) {
+  if (!readFile(path, text))
     error = "animation clip \"" + name + "\" not found (" + path + ")";
-  } else {
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    parseClip(name, ss.str(), clip, error);
-  }
+  else
+    parseClip(name, text, clip, error);
   if (!error.empty()) {
     app.log().error(error);
     failed_.push_back(name);

@@ -1,4 +1,5 @@
-// Whole-file reads for the loaders (scenes, sounds, demos, input scripts).
+// Whole-file reads for the loaders (scenes, sounds, animation clips, headset profiles, demos, input
+// scripts).
 #pragma once
 
 #include <string>

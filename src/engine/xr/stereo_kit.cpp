@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/app.h"
+#include "engine/core/file.h"
 #include "engine/input/attitude.h"
 #include "engine/render/render.h"
 #include "engine/render/stereo_view.h"
@@ -98,12 +97,10 @@ void StereoKit::loadProfileFiles() {
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end());  // the picker lists them in a stable order
   for (const fs::path& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    readFile(f.string(), text);  // an unreadable file parses as empty and is logged below
     HeadsetProfile p;
-    std::string error;
-    if (!profileFromJson(text.str(), p, error)) {
+    if (!profileFromJson(text, p, error)) {
       app_.log().error("stereo kit: " + f.string() + ": " + error);
       continue;
     }
