@@ -31,6 +31,10 @@ void registerEngineComponents(Registry& r) {
 void composeEngine(App& app) {
   registerEngineComponents(app.registry());
   app.scenes_ = &app.installModule<SceneManager>(std::make_unique<SceneManager>(app));
+  // The physics world costs a few ms to make: a background load makes it before its switch.
+  for (const char* physical : {"Collider", "Rigidbody"})
+    app.scenes_->addModuleMaker(physical, [](App& a) { PhysicsWorld::of(a); });
+  app.scenes_->addModuleMaker("AudioSource", [](App& a) { AudioSystem::of(a); });
   // Labels measure with the renderer's fonts (which need no GL).
   Gui::of(app).setTextService(
       Gui::TextService{[&app](const std::string& name) { return Fonts::of(app).resolve(name); },

@@ -25,6 +25,15 @@ class Ticker : public Component {
   GZ_REFLECT(Ticker, Component, updates, other)
 };
 
+/// Fills a pool from a template at Start, as the games' spawners do; the template's name is the
+/// field's default, not in the scene file.
+class Spawner : public Component {
+ public:
+  std::string Enemy = "Flyer";
+  void Start() override { app().scenes().instantiate(Enemy); }
+  GZ_REFLECT(Spawner, Component, Enemy)
+};
+
 enum class Mode { Worker, Sliced, Headless };
 
 class BackgroundLoadTest : public ::testing::TestWithParam<Mode> {
@@ -176,6 +185,34 @@ TEST_P(BackgroundLoadTest, ABrokenSceneAskedForByLoadLeavesTheRunningSceneWithIt
   EXPECT_EQ(app->scenes().activeSceneName(), "Running");
   EXPECT_EQ(clock->updates, before + 3);
   EXPECT_FALSE(app->scenes().load("Nowhere")) << "an unknown scene is refused at once";
+}
+
+TEST_P(BackgroundLoadTest, TheTemplatesItsFieldsNameAndThePhysicsWorldAreMadeBeforeTheSwitch) {
+  // Only the template has a collider: its tree, and the physics world it needs, are what the
+  // load's work makes ahead of the switch (headless, the copy makes them as before).
+  dir.write("templates/Flyer.json", R"({"name": "Flyer", "components": [{"type": "MeshCollider",
+    "vertices": [[0, 0, 0], [1, 0, 0], [0, 0, )" +
+                                        std::to_string(++terrains) + R"(]],
+    "triangles": [0, 1, 2]}]})");
+  dir.write("scenes/Spawns.json", R"({"objects": [
+    {"name": "Spawner", "components": [{"type": "Spawner"}]}]})");
+  app->registry().add<Spawner, Component>("Spawner");
+  ASSERT_EQ(app->module<PhysicsWorld>(), nullptr);
+  auto op = app->scenes().loadAsync("Spawns");
+  ASSERT_NE(op, nullptr);
+  op->allowSceneActivation = false;
+  for (int i = 0; i < 20000 && op->progress < 0.9f && op->error.empty(); ++i) frame();
+  ASSERT_EQ(op->error, "");
+  const bool ahead = GetParam() != Mode::Headless;
+  EXPECT_EQ(app->module<PhysicsWorld>() != nullptr, ahead);
+  const uint64_t trees = meshTreesBuilt();
+  op->allowSceneActivation = true;
+  frame();  // the switch
+  frame();  // the spawner's Start
+  Object* flyer = app->world().find("Flyer");
+  ASSERT_NE(flyer, nullptr);
+  EXPECT_TRUE(flyer->get<MeshCollider>()->inWorld());
+  EXPECT_EQ(meshTreesBuilt(), trees + (ahead ? 0 : 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, BackgroundLoadTest,

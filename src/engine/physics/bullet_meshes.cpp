@@ -76,6 +76,9 @@ std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
   t->tree = std::make_unique<btBvhTriangleMeshShape>(t->data.get(), true);
   treesBuilt.fetch_add(1, std::memory_order_relaxed);
   if (!t->tree->getOptimizedBvh()) return nullptr;
+  // Each collider's shape over this mesh would otherwise walk every triangle again for its
+  // bounds (milliseconds for a terrain, at the switch): they take the tree's instead.
+  t->data->setPremadeAabb(t->tree->getLocalAabbMin(), t->tree->getLocalAabbMax());
   std::lock_guard<std::mutex> lock(k.m);
   if (auto other = find(t->verts, t->indices)) return other;  // made meanwhile elsewhere
   k.meshes.push_back(t);

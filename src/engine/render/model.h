@@ -63,6 +63,11 @@ class Models {
   uint32_t version_ = 0;
 };
 
+/// Reads the glTF file (relative to assetDir, or absolute) for node into the process's read
+/// models, which Models::get of every app takes copies from; any thread (a scene load's work).
+void warmModel(const std::string& assetDir, const std::string& file, const std::string& node,
+               bool children);
+
 /// The magenta box drawn for a model that cannot be used (a unit cube).
 MeshData brokenModelBox();
 

@@ -510,6 +510,16 @@ void TrailRenderer::reflect(ClassBuilder<TrailRenderer>& c) {
       .op("Clear", &TrailRenderer::clear);
 }
 
+namespace {
+
+/// A scene load's warmer for MeshRenderer: reads the model file it draws.
+void warmMeshRendererModel(const Component& fields, const SceneManager::WarmContext& context) {
+  const auto& mr = static_cast<const MeshRenderer&>(fields);
+  warmModel(context.assetDir, mr.model, mr.node, mr.nodeChildren);
+}
+
+}  // namespace
+
 void registerRenderComponents(Registry& r) {
   r.add<MaterialAsset, Component>("MaterialAsset");
   r.add<Camera, Component>("Camera");
@@ -522,6 +532,7 @@ void registerRenderComponents(Registry& r) {
   r.add<ProceduralMesh, Component>("ProceduralMesh");
   SceneManager::addLoadWarmer("ProceduralMesh", warmProceduralMesh);
   SceneManager::addLoadWarmer("MeshCollider", warmMeshCollider);
+  SceneManager::addLoadWarmer("MeshRenderer", warmMeshRendererModel);
   r.add<SnapToGround, Component>("SnapToGround");
   registerAtmosphereComponents(r);
 }

@@ -168,11 +168,37 @@ void warmClips(const std::string& assetDir, const SceneNode& n) {
   for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
 }
 
+// Every string a field value holds, in lists and structs too (the names of templates among them).
+void listStrings(const FieldType& t, void* value, std::vector<std::string>& out) {
+  switch (t.kind) {
+    case FieldKind::String:
+      if (const auto& text = *static_cast<const std::string*>(value); !text.empty())
+        out.push_back(text);
+      break;
+    case FieldKind::List:
+      for (size_t i = 0, n = t.list.size(value); i < n; ++i)
+        t.list.visit(value, i, [&](void* item) { listStrings(*t.item, item, out); });
+      break;
+    case FieldKind::Struct:
+      for (const FieldInfo& f : t.structInfo->fields) listStrings(f.type, f.addr(value), out);
+      break;
+    default:
+      break;
+  }
+}
+
+/// What making a node ahead found out: its component classes and the strings in its fields
+/// (their defaults included), among which the templates its components make copies of.
+struct Found {
+  std::set<const ClassInfo*> classes;
+  std::vector<std::string> strings;
+};
+
 /// Does ahead, off the frame, what the components of a node will do as they wake (its sounds
 /// aside, see warmClips): the warmers of other modules (meshes, collision trees) run, each into
 /// a cache of the process that the component then finds filled.
 void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossyScale,
-              RefResolver& r) {
+              RefResolver& r, Found* found = nullptr) {
   // Detached copies of the node's components with the file's values, made when first asked for.
   std::vector<std::unique_ptr<Component>> copies(n.components.size());
   std::vector<bool> tried(n.components.size(), false);
@@ -201,6 +227,27 @@ void warmNode(const std::string& assetDir, const SceneNode& n, const Vec3& lossy
     if (SceneManager::LoadWarmer warm = warmerOf(c.info->name))
       if (const Component* copy = copyOf(i)) warm(*copy, context);
   }
+  if (!found) return;
+  for (size_t i = 0; i < n.components.size(); ++i) {
+    found->classes.insert(n.components[i].info);
+    if (const Component* copy = copyOf(i))
+      for (const FieldInfo* f : n.components[i].info->allFields())
+        listStrings(f->type, f->in(*const_cast<Component*>(copy)), found->strings);
+  }
+}
+
+/// The names of the template files under assetDir.
+std::set<std::string> templateFiles(const std::string& assetDir) {
+  std::set<std::string> out;
+  if (DIR* d = opendir((assetDir + "/templates").c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".json") == 0)
+        out.insert(n.substr(0, n.size() - 5));
+    }
+    closedir(d);
+  }
+  return out;
 }
 
 }  // namespace
@@ -225,6 +272,13 @@ struct SceneManager::Job {
   };
   std::vector<Ahead> ahead;  ///< filled when the checks passed
   size_t nextAhead = 0;
+  /// Templates the fields of the objects made ahead name (a spawner's enemy, a gun's bullet):
+  /// parsed and made ahead in turn, so the copies made in play find their meshes and sounds.
+  std::set<std::string> templateFiles;
+  std::set<std::string> named;
+  std::vector<std::string> toMake;
+  size_t nextTemplate = 0;
+  Found found;  ///< of the objects made ahead so far
   /// Off: the objects make what they need as they wake (headless, where the work would only
   /// move from the switch to the frame before it).
   bool makeAhead = true;
@@ -255,6 +309,19 @@ void listAhead(const SceneNode& n, const Vec3& parentScale,
 void SceneManager::addLoadWarmer(const std::string& className, LoadWarmer warm) {
   std::lock_guard<std::mutex> lock(warmersMutex());
   warmers()[className] = warm;
+}
+
+void SceneManager::addModuleMaker(const std::string& className, ModuleMaker make) {
+  moduleMakers_.emplace_back(className, make);
+}
+
+void SceneManager::makeModules(const std::set<const ClassInfo*>& classes) {
+  for (const auto& [className, make] : moduleMakers_) {
+    const ClassInfo* base = app_.registry().find(className);
+    if (base && std::any_of(classes.begin(), classes.end(),
+                            [base](const ClassInfo* c) { return c->isA(base); }))
+      make(app_);
+  }
 }
 
 SceneManager::SceneManager(App& app) : app_(app) {
@@ -413,8 +480,10 @@ bool SceneManager::step(Job& j) {
   }
   if (j.nextRoot < j.root->children.size()) {
     if (!checkRoot(*j.parse, *j.root, j.nextRoot++, j.error)) return fail();
-    if (j.nextRoot == j.root->children.size() && j.makeAhead)
+    if (j.nextRoot == j.root->children.size() && j.makeAhead) {
       for (auto& c : j.root->children) listAhead(*c, Vec3(1), j.ahead);
+      j.templateFiles = templateFiles(app_.assetDir());
+    }
     return false;
   }
   if (j.nextAhead < j.ahead.size()) {
@@ -422,7 +491,18 @@ bool SceneManager::step(Job& j) {
     r.detached = true;
     const Job::Ahead& a = j.ahead[j.nextAhead++];
     warmClips(app_.assetDir(), *a.node);
-    warmNode(app_.assetDir(), *a.node, a.lossyScale, r);
+    warmNode(app_.assetDir(), *a.node, a.lossyScale, r, &j.found);
+    for (std::string& text : j.found.strings)
+      if (j.templateFiles.count(text) && j.named.insert(text).second)
+        j.toMake.push_back(std::move(text));
+    j.found.strings.clear();
+    return false;
+  }
+  if (j.nextTemplate < j.toMake.size()) {
+    // A broken template is left for instantiate to report, where the game asks for it.
+    DataError err;
+    if (auto t = templateNode(*j.parse, j.toMake[j.nextTemplate++], err))
+      listAhead(*t, Vec3(1), j.ahead);
     return false;
   }
   j.prepared = std::move(j.root);
@@ -657,6 +737,7 @@ void SceneManager::endOfFrame() {
         const std::string err = std::move(l.job->error);
         if (l.job->parse == &l.job->state)
           for (auto& t : l.job->state.templates) parse_.templates.emplace(t.first, t.second);
+        const std::set<const ClassInfo*> classes = std::move(l.job->found.classes);
         l.job.reset();  // joins a finished worker
         if (!l.prepared) {
           l.op->error = err;
@@ -664,6 +745,7 @@ void SceneManager::endOfFrame() {
           loading_.erase(loading_.begin() + long(i));
           continue;
         }
+        makeModules(classes);
       }
       l.op->progress = ready ? 0.9f : 0.45f;
     }

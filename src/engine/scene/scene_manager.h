@@ -18,6 +18,7 @@
 namespace gz {
 
 class App;
+struct ClassInfo;
 class Component;
 class Object;
 struct SceneNode;
@@ -131,6 +132,14 @@ class SceneManager {
   /// Registers the warmer of the component class named className (process-wide).
   static void addLoadWarmer(const std::string& className, LoadWarmer warm);
 
+  /// Makes a module of app that components make as they first wake and that only the main
+  /// thread may make (the physics world).
+  using ModuleMaker = void (*)(App& app);
+  /// Where the app loads in the background, a load whose scene (or a template its fields name)
+  /// holds a component of class className, or of a class derived from it, has make run at the
+  /// end of the frame its work is done, ahead of the switch, instead of in the switch's Awake.
+  void addModuleMaker(const std::string& className, ModuleMaker make);
+
  private:
   /// What parsing reads and writes: the parsed templates and the chain being parsed. The main
   /// thread has one; a load on a worker thread works on a copy and hands its templates back.
@@ -151,6 +160,8 @@ class SceneManager {
   bool step(Job& j);
   /// True while j's worker thread is at it.
   static bool running(const Job& j);
+  /// Makes the modules the component classes a load found need (see addModuleMaker).
+  void makeModules(const std::set<const ClassInfo*>& classes);
   /// Makes what the objects of root need (a load's making-ahead steps) now, on a few threads.
   void makeAheadNow(const SceneNode& root);
   /// parse and every check, without making anything ahead.
@@ -188,6 +199,7 @@ class SceneManager {
   bool background_ = false;
   bool sliced_ = false;              ///< background work in slices on the main thread
   std::weak_ptr<AsyncLoad> loadOp_;  ///< the load() under way in the background
+  std::vector<std::pair<std::string, ModuleMaker>> moduleMakers_;
 };
 
 }  // namespace gz
