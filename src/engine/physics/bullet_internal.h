@@ -81,11 +81,23 @@ struct TriangleMesh {
   std::vector<int> indices;  // three per triangle
   std::unique_ptr<btTriangleIndexVertexArray> data;
   std::unique_ptr<btBvhTriangleMeshShape> tree;  // owns the tree; shapes take it, not a copy
+  /// The height grid (a terrain's) the triangles were made from, when they were: the same grid
+  /// finds the mesh again without making its triangles.
+  struct Grid {
+    std::vector<float> heights;
+    int columns = 0;
+    float cell = 0;
+    Vec3 center{0}, scale{0};
+    bool operator==(const Grid&) const = default;
+  };
+  std::unique_ptr<const Grid> grid;
 };
 
-/// The kept mesh of these triangles, made (tree and all) when there is none. Any thread.
-std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
-                                               std::vector<int>&& indices);
+/// The kept mesh of m's triangles with the object's scale applied, made (tree and all) when
+/// there is none; null with error when m's data is malformed or the library refuses it. Any
+/// thread.
+std::shared_ptr<TriangleMesh> keptMeshOf(const MeshCollider& m, const Vec3& signedScale,
+                                         std::string& error);
 /// m's triangles with the object's scale applied, as its shape holds them; false with error.
 bool scaledTriangles(const MeshCollider& m, const Vec3& signedScale, std::vector<float>& verts,
                      std::vector<int>& indices, std::string& error);

@@ -28,7 +28,13 @@ Kept& kept() {
 size_t bytesOf(const TriangleMesh& t) {
   // A quantized tree has about two 16-byte nodes per triangle.
   return t.verts.size() * sizeof(float) + t.indices.size() * sizeof(int) +
-         t.indices.size() / 3 * 32;
+         t.indices.size() / 3 * 32 + (t.grid ? t.grid->heights.size() * sizeof(float) : 0);
+}
+
+std::shared_ptr<TriangleMesh> findGrid(const TriangleMesh::Grid& g) {
+  for (const auto& t : kept().meshes)
+    if (t->grid && *t->grid == g) return t;
+  return nullptr;
 }
 
 std::shared_ptr<TriangleMesh> find(const std::vector<float>& verts,
@@ -59,9 +65,21 @@ bool scaledTriangles(const MeshCollider& m, const Vec3& signedScale, std::vector
   return true;
 }
 
-std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
-                                               std::vector<int>&& indices) {
+std::shared_ptr<TriangleMesh> keptMeshOf(const MeshCollider& m, const Vec3& signedScale,
+                                         std::string& error) {
   Kept& k = kept();
+  // A grid alone is looked up by its heights: a terrain's hundreds of thousands of indices are
+  // made only when its tree is.
+  std::unique_ptr<TriangleMesh::Grid> grid;
+  if (m.vertices.empty() && m.triangles.empty() && !m.heights.empty()) {
+    grid = std::make_unique<TriangleMesh::Grid>(
+        TriangleMesh::Grid{m.heights, m.heightColumns, m.cellSize, m.center, signedScale});
+    std::lock_guard<std::mutex> lock(k.m);
+    if (auto t = findGrid(*grid)) return t;
+  }
+  std::vector<float> verts;
+  std::vector<int> indices;
+  if (!scaledTriangles(m, signedScale, verts, indices, error)) return nullptr;
   {
     std::lock_guard<std::mutex> lock(k.m);
     if (auto t = find(verts, indices)) return t;
@@ -70,12 +88,16 @@ std::shared_ptr<TriangleMesh> keptTriangleMesh(std::vector<float>&& verts,
   auto t = std::make_shared<TriangleMesh>();
   t->verts = std::move(verts);
   t->indices = std::move(indices);
+  t->grid = std::move(grid);
   t->data = std::make_unique<btTriangleIndexVertexArray>(
       int(t->indices.size() / 3), t->indices.data(), int(3 * sizeof(int)), int(t->verts.size() / 3),
       t->verts.data(), int(3 * sizeof(float)));
   t->tree = std::make_unique<btBvhTriangleMeshShape>(t->data.get(), true);
   treesBuilt.fetch_add(1, std::memory_order_relaxed);
-  if (!t->tree->getOptimizedBvh()) return nullptr;
+  if (!t->tree->getOptimizedBvh()) {
+    error = "the physics library refused the triangles";
+    return nullptr;
+  }
   // Each collider's shape over this mesh would otherwise walk every triangle again for its
   // bounds (milliseconds for a terrain, at the switch): they take the tree's instead.
   t->data->setPremadeAabb(t->tree->getLocalAabbMin(), t->tree->getLocalAabbMax());
@@ -99,11 +121,8 @@ uint64_t meshTreesBuilt() {
 }
 
 void warmMeshShape(const MeshCollider& fields, const Vec3& lossyScale) {
-  std::vector<float> verts;
-  std::vector<int> indices;
   std::string error;
-  if (scaledTriangles(fields, lossyScale, verts, indices, error))
-    keptTriangleMesh(std::move(verts), std::move(indices));
+  keptMeshOf(fields, lossyScale, error);
 }
 
 }  // namespace gz

@@ -85,16 +85,8 @@ btCollisionShape* PhysicsWorld::Impl::makeShape(ColliderSlot& s, std::string& er
       return new btCapsuleShape(r, std::max(cc.worldHeight() - 2 * r, 0.0f));
     }
     case ShapeType::Mesh: {
-      std::vector<float> verts;
-      std::vector<int> indices;
-      if (!scaledTriangles(static_cast<const MeshCollider&>(c), c.object().lossyScale(), verts,
-                           indices, error))
-        return nullptr;
-      auto mesh = keptTriangleMesh(std::move(verts), std::move(indices));
-      if (!mesh) {
-        error = "the physics library refused the triangles";
-        return nullptr;
-      }
+      auto mesh = keptMeshOf(static_cast<const MeshCollider&>(c), c.object().lossyScale(), error);
+      if (!mesh) return nullptr;
       s.mesh = std::move(mesh);
       auto* shape = new btBvhTriangleMeshShape(s.mesh->data.get(), true, false);
       shape->setOptimizedBvh(s.mesh->tree->getOptimizedBvh());
