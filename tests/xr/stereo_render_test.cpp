@@ -81,6 +81,17 @@ TEST_F(StereoPicture, TwoCorrectedEyesWithDividerAndIcons) {
   EXPECT_GT(differ, 50);
 }
 
+// The renderer's first picture also warms every pipeline state, in both targets: none of that
+// may show or leave its state behind.
+TEST_F(StereoPicture, TheFirstPictureIsTheSameDrawnAgain) {
+  const auto first = shoot("stereo_first_picture.png");
+  const auto again = shoot("stereo_drawn_again.png");
+  ASSERT_EQ(first.size(), again.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < first.size(); ++i) differ += first[i] != again[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(StereoPicture, AnotherProfileChangesTheCorrection) {
   const auto first = shoot("stereo_first_viewer.png");
   StereoKit::of(*app).offerProfile(builtInProfiles()[1]);

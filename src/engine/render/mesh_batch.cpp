@@ -35,7 +35,7 @@ float powSquarings(float x, int p) {
 MeshBatch::MeshBatch() {
   for (int p = 0; p < kPrimitiveCount; ++p)
     for (int d = 0; d < kLevels; ++d) lods_[p][d] = buildPrimitive(PrimitiveMesh(p), d);
-  verts_.resize(1 << 15);
+  verts_.resize(1 << 17);  // a large scene's count: growing costs its first frame a copy
   entries_.reserve(1024);
   seen_.reserve(2048);
   views_.reserve(8);

@@ -402,9 +402,25 @@ class GlRenderer final : public RenderSystem {
 
   void buildWaterPipeline();
   void syncModelTextures();
+  /// A mipmapped RGBA8 texture, repeating, filtered as a model texture asks.
+  GLuint makeTexture(int width, int height, const uint8_t* rgba, bool nearest);
+  /// Draws once in every pipeline state the frame uses, into every target (see render()).
+  void warmPipelines();
+  // Pipeline states, set the same way by the frame and by the warm-up.
+  void beginMeshPass(bool transparent);
+  void endMeshPass();
+  void useMeshProgram(const Program& prog, const Mat4& vp, const Vec3& camPos, bool textured);
+  void beginWater(const Mat4& vp, const Vec3& camPos);
+  void endWater();
+  void beginWorldQuads();
+  void beginOverlay();
   void drawMeshRuns(const View& v, bool transparent);
   void drawSky(const Camera& cam, const Mat4& vp);
+  /// The sky, or a solid colour, at the far plane behind what was drawn.
+  void drawBackground(bool solid, const Color& colour, const Mat4& vp);
   void drawWater(const Mat4& vp, const Vec3& camPos);
+  /// Resolves the multisampled target into the one that is read.
+  void resolve();
   Vec3 sunDirection() const;
 
   void prepareMeshes();
@@ -429,7 +445,7 @@ class GlRenderer final : public RenderSystem {
   UiPainter painter_;
   WorldQuads worldQuads_;
   TextLayout frontEndLayout_;
-  bool ready_ = false, es_ = false;
+  bool ready_ = false, es_ = false, warmed_ = false;
   int w_ = 0, h_ = 0, samples_ = 0;
   Program meshProg_, quadProg_, skyProg_, waterProg_, meshTexProg_;
   GLuint waterVao_ = 0, waterVbo_ = 0, waterIbo_ = 0;
@@ -615,11 +631,7 @@ void GlRenderer::drawView(const View& v) {
 
   worldQuads_.build(cam, worldBatch_);
   if (!worldBatch_.vertices.empty()) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);  // blended: test against meshes, do not hide each other
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    beginWorldQuads();
     drawQuads(worldBatch_, v.vp);
     glDepthMask(GL_TRUE);
   }
@@ -661,20 +673,23 @@ void GlRenderer::syncModelTextures() {
   Models& models = Models::of(app_);
   while (int(modelTex_.size()) < models.textureCount()) {
     const ModelTexture& t = models.texture(int(modelTex_.size()));
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 t.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    t.nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.nearest ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    modelTex_.push_back(id);
+    modelTex_.push_back(makeTexture(t.width, t.height, t.rgba.data(), t.nearest));
   }
+}
+
+GLuint GlRenderer::makeTexture(int width, int height, const uint8_t* rgba, bool nearest) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return id;
 }
 
 Vec3 GlRenderer::sunDirection() const {
@@ -687,7 +702,6 @@ Vec3 GlRenderer::sunDirection() const {
 void GlRenderer::drawMeshRuns(const View& v, bool transparent) {
   bool begun = false;
   const Program* current = nullptr;
-  const RenderSettings& rs = RenderSettings::of(app_);
   const Mat4& vp = v.vp;
   const Vec3& camPos = v.camPos;
   for (uint32_t r = v.firstRun; r < v.firstRun + v.runCount; ++r) {
@@ -695,60 +709,76 @@ void GlRenderer::drawMeshRuns(const View& v, bool transparent) {
     if (run.transparent != transparent || run.count == 0) continue;
     if (!begun) {
       begun = true;
-      glBindVertexArray(meshVao_);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LESS);
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-      glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
-      if (transparent) {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      } else {
-        glDisable(GL_BLEND);
-      }
+      beginMeshPass(transparent);
     }
     if (run.texture >= 0 && size_t(run.texture) >= modelTex_.size()) syncModelTextures();
     const bool textured = run.texture >= 0 && size_t(run.texture) < modelTex_.size();
     const Program& prog = textured ? meshTexProg_ : meshProg_;
     if (current != &prog) {
       current = &prog;
-      glUseProgram(prog.id);
-      glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-      glUniform3f(prog.camPos, camPos.x, camPos.y, camPos.z);
-      glUniform1f(prog.fogDensity, rs.fogDensity);
-      setColor3(prog.fogColor, rs.fogColor);
-      if (textured) {
-        glUniform1i(prog.tex, 0);
-        glActiveTexture(GL_TEXTURE0);
-      }
+      useMeshProgram(prog, vp, camPos, textured);
     }
     if (textured) glBindTexture(GL_TEXTURE_2D, modelTex_[size_t(run.texture)]);
     glDrawElements(GL_TRIANGLES, GLsizei(run.count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(size_t(run.first) * 4));
     ++stats_.drawCalls;
   }
-  if (!begun) return;
+  if (begun) endMeshPass();
+}
+
+void GlRenderer::beginMeshPass(bool transparent) {
+  glBindVertexArray(meshVao_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // left-handed world: outward faces wind clockwise on screen
+  if (transparent) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void GlRenderer::endMeshPass() {
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::useMeshProgram(const Program& prog, const Mat4& vp, const Vec3& camPos,
+                                bool textured) {
+  const RenderSettings& rs = RenderSettings::of(app_);
+  glUseProgram(prog.id);
+  glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniform3f(prog.camPos, camPos.x, camPos.y, camPos.z);
+  glUniform1f(prog.fogDensity, rs.fogDensity);
+  setColor3(prog.fogColor, rs.fogColor);
+  if (textured) {
+    glUniform1i(prog.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
 }
 
 void GlRenderer::drawSky(const Camera& cam, const Mat4& vp) {
   if (cam.clearFlags != Camera::ClearFlags::Skybox &&
       cam.clearFlags != Camera::ClearFlags::SolidColor)
     return;
+  drawBackground(cam.clearFlags == Camera::ClearFlags::SolidColor, cam.clearColor, vp);
+}
+
+void GlRenderer::drawBackground(bool solid, const Color& colour, const Mat4& vp) {
   const RenderSettings& rs = RenderSettings::of(app_);
-  const bool solid = cam.clearFlags == Camera::ClearFlags::SolidColor;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glUseProgram(skyProg_.id);
   glUniformMatrix4fv(skyProg_.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(vp)));
-  setColor3(skyProg_.top, solid ? cam.clearColor : rs.skyTop);
-  setColor3(skyProg_.horizon, solid ? cam.clearColor : rs.skyHorizon);
-  setColor3(skyProg_.ground, solid ? cam.clearColor : rs.skyGround);
+  setColor3(skyProg_.top, solid ? colour : rs.skyTop);
+  setColor3(skyProg_.horizon, solid ? colour : rs.skyHorizon);
+  setColor3(skyProg_.ground, solid ? colour : rs.skyGround);
   const Vec3 sun = sunDirection();
   glUniform3f(skyProg_.sunDir, sun.x, sun.y, sun.z);
   setColor3(skyProg_.sunColor, rs.sunColor);
@@ -768,6 +798,23 @@ void GlRenderer::drawSky(const Camera& cam, const Mat4& vp) {
 void GlRenderer::drawWater(const Mat4& vp, const Vec3& camPos) {
   RenderScene& scene = RenderScene::of(app_);
   if (scene.waters.empty()) return;
+  beginWater(vp, camPos);
+  const float t = float(app_.time().time);
+  for (WaterPlane* w : scene.waters) {
+    if (!w->isActiveAndEnabled()) continue;
+    const Mat4 m = worldMatrix(w->object());
+    glUniformMatrix4fv(waterProg_.model, 1, GL_FALSE, glm::value_ptr(m));
+    glUniform2f(waterProg_.size, w->size.x, w->size.y);
+    glUniform4f(waterProg_.wave, w->waveHeight, w->waveLength, w->waveSpeed, t);
+    glUniform4f(waterProg_.color, w->color.r, w->color.g, w->color.b, w->color.a);
+    setColor3(waterProg_.deep, w->deepColor);
+    glDrawElements(GL_TRIANGLES, waterIndices_, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  endWater();
+}
+
+void GlRenderer::beginWater(const Mat4& vp, const Vec3& camPos) {
   const RenderSettings& rs = RenderSettings::of(app_);
   const Vec3 sun = sunDirection();
   glUseProgram(waterProg_.id);
@@ -785,20 +832,33 @@ void GlRenderer::drawWater(const Mat4& vp, const Vec3& camPos) {
   glDisable(GL_CULL_FACE);  // seen from below too
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  const float t = float(app_.time().time);
-  for (WaterPlane* w : scene.waters) {
-    if (!w->isActiveAndEnabled()) continue;
-    const Mat4 m = worldMatrix(w->object());
-    glUniformMatrix4fv(waterProg_.model, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform2f(waterProg_.size, w->size.x, w->size.y);
-    glUniform4f(waterProg_.wave, w->waveHeight, w->waveLength, w->waveSpeed, t);
-    glUniform4f(waterProg_.color, w->color.r, w->color.g, w->color.b, w->color.a);
-    setColor3(waterProg_.deep, w->deepColor);
-    glDrawElements(GL_TRIANGLES, waterIndices_, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
+}
+
+void GlRenderer::endWater() {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::beginWorldQuads() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);  // blended: test against meshes, do not hide each other
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::beginOverlay() {
+  glViewport(0, 0, w_, h_);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderer::resolve() {
+  if (!ctx_ || samples_ <= 1) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fboMs_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fboResolve_);
+  glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void GlRenderer::drawFrontEnd() {
@@ -881,6 +941,7 @@ void GlRenderer::drawStereoIcons() {
 
 void GlRenderer::render() {
   if (!ready_ || (ctx_ && !ctx_->makeCurrent())) return;
+  if (!warmed_) warmPipelines();
   stats_ = RenderStats{};
   atlas_.beginFrame();
 
@@ -915,10 +976,7 @@ void GlRenderer::render() {
   }
 
   // The interface over every camera, in pixels.
-  glViewport(0, 0, w_, h_);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  beginOverlay();
   overlayBatch_.clear();
   // Screen-space canvases cannot be seen through the lenses: while the kit draws both eyes,
   // only its own marks go over them (the games put what must be read into the world).
@@ -927,12 +985,74 @@ void GlRenderer::render() {
   drawFrontEnd();
   drawQuads(overlayBatch_, glm::ortho(0.0f, float(w_), 0.0f, float(h_), -1.0f, 1.0f));
   glDisable(GL_BLEND);
+  resolve();
+  glBindVertexArray(0);
+  // A software rasteriser starts on the interface pass now, while the rest of the frame (a scene
+  // switch at its end, the next update) runs, instead of at the swap or the next frame's draws.
+  glFlush();
+}
 
-  if (ctx_ && samples_ > 1) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fboMs_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fboResolve_);
-    glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+// A software rasteriser, like many phone drivers, builds a pipeline's machine code at its first
+// draw in each state and target, 3-7 ms each here: the first frame of whichever scene first uses
+// meshes, the sky, water or the eye target would pay for it. So before the first frame every
+// state the frame uses is drawn once into every target: the meshes as a triangle of no area, the
+// rest into one pixel that the frame's clear then covers.
+void GlRenderer::warmPipelines() {
+  warmed_ = true;
+  // The mesh buffers get their usual size at once, written so their pages exist before a scene
+  // fills them; all zeros, so the first three indices name one point.
+  meshVboBytes_ = GLsizeiptr(1 << 17) * GLsizeiptr(sizeof(LitVertex));
+  meshIboBytes_ = GLsizeiptr(1 << 19) * 4;
+  {
+    std::vector<uint8_t> zeros(size_t(std::max(meshVboBytes_, meshIboBytes_)));
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBufferData(GL_ARRAY_BUFFER, meshVboBytes_, zeros.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, meshIboBytes_, zeros.data(), GL_STREAM_DRAW);
   }
+  const uint8_t texel[16] = {255, 255, 255, 255, 255, 255, 255, 255,
+                             255, 255, 255, 255, 255, 255, 255, 255};
+  const GLuint textures[2] = {makeTexture(2, 2, texel, true), makeTexture(2, 2, texel, false)};
+  QuadBatch dot;
+  dot.rect(Plane2D{}, 0, 0, 1, 1, 0, Color{0, 0, 0, 0});
+  const Mat4 id(1);
+  const Vec3 origin(0);
+  const GLuint screen = ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0;
+  for (int target = 0; target < 2; ++target) {
+    if (target == 0) {
+      stereo_.beginEyes(w_, h_, Color{0, 0, 0, 1});
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, screen);
+      glViewport(0, 0, w_, h_);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    for (bool transparent : {false, true}) {
+      beginMeshPass(transparent);
+      useMeshProgram(meshProg_, id, origin, false);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      useMeshProgram(meshTexProg_, id, origin, true);
+      for (GLuint t : textures) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      }
+      endMeshPass();
+    }
+    drawBackground(true, Color{0, 0, 0, 1}, id);
+    beginWater(id, origin);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    endWater();
+    beginWorldQuads();
+    drawQuads(dot, id);
+    glDepthMask(GL_TRUE);
+  }
+  beginOverlay();
+  glEnable(GL_SCISSOR_TEST);
+  drawQuads(dot, id);
+  glDisable(GL_BLEND);
+  stereo_.distort(StereoView::of(app_), w_, h_);
+  resolve();
+  glDeleteTextures(2, textures);
   glBindVertexArray(0);
 }
 
