@@ -63,6 +63,38 @@ void writeKeptTo(void* dir, uint64_t hash, const unsigned char* bytes, int size,
       << error;
 }
 
+TEST(NavMeshBake, AnyOneChangeToTheInputChangesItsHash) {
+  // Sizes that end inside the hash's steps and between them: a change in any byte, a last one
+  // included, must name another file.
+  for (size_t triangles : {1u, 2u, 3u, 5u, 11u}) {
+    SCOPED_TRACE(triangles);
+    NavGeometry g;
+    for (size_t t = 0; t < triangles; ++t) {
+      for (int k = 0; k < 3; ++k) {
+        const float v[] = {float(t) + float(k), 0.25f * float(k), 1.5f * float(t)};
+        g.verts.insert(g.verts.end(), std::begin(v), std::end(v));
+        g.tris.push_back(int(3 * t) + k);
+      }
+      g.walkable.push_back(uint8_t(t % 2));
+    }
+    const NavMeshBuildSettings st;
+    const uint64_t h = navInputHash(g, st);
+    EXPECT_EQ(navInputHash(g, st), h);
+    auto changed = [&](auto edit) {
+      NavGeometry c = g;
+      NavMeshBuildSettings cs = st;
+      edit(c, cs);
+      return navInputHash(c, cs) != h;
+    };
+    EXPECT_TRUE(changed([](NavGeometry& c, auto&) { c.verts.back() += 1e-3f; }));
+    EXPECT_TRUE(changed([](NavGeometry& c, auto&) { c.verts.front() = -c.verts.front() - 1; }));
+    EXPECT_TRUE(changed([](NavGeometry& c, auto&) { std::swap(c.tris.front(), c.tris.back()); }));
+    EXPECT_TRUE(changed([](NavGeometry& c, auto&) { c.walkable.back() ^= 1; }));
+    EXPECT_TRUE(changed([](NavGeometry& c, auto&) { c.walkable.push_back(0); }));
+    EXPECT_TRUE(changed([](auto&, NavMeshBuildSettings& cs) { cs.agentRadius += 0.01f; }));
+  }
+}
+
 TEST(NavMeshBake, AWholeFileIsReadAndAnyOtherIsBuiltOver) {
   TempDir dir;
   forgetKept();

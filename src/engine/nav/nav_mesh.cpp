@@ -26,8 +26,13 @@ void NavMeshWorld::Impl::gather(App& app, NavGeometry& g) {
     idx.clear();
     c->appendTriangles(verts, idx);
     const int base = int(g.verts.size() / 3);
-    for (const Vec3& v : verts) g.verts.insert(g.verts.end(), {v.x, v.y, v.z});
-    for (int i : idx) g.tris.push_back(base + i);
+    // In one piece each (a terrain is tens of thousands of points), growing as vectors do.
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    const float* xyz = &verts.data()->x;
+    g.verts.insert(g.verts.end(), xyz, xyz + 3 * verts.size());
+    const size_t first = g.tris.size();
+    g.tris.insert(g.tris.end(), idx.begin(), idx.end());
+    for (size_t i = first; i < g.tris.size(); ++i) g.tris[i] += base;
     g.walkable.insert(g.walkable.end(), idx.size() / 3, c->walkable ? 1 : 0);
   }
 }

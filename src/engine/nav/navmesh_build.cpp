@@ -95,17 +95,52 @@ bool give(const unsigned char* bytes, int size, int polygons, NavMeshData& out) 
   return true;
 }
 
-constexpr uint64_t kFnvBasis = 14695981039346656037ull;
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
+constexpr uint64_t kHashSeed = 14695981039346656037ull;
+constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xBF58476D1CE4E5B9ull,
+                   kMul3 = 0x94D049BB133111EBull;
+
+uint64_t rotl(uint64_t x, int r) {
+  return (x << r) | (x >> (64 - r));
+}
+
+uint64_t mixWord(uint64_t h, uint64_t w) {
+  return rotl(h ^ (w * kMul1), 29) * kMul2;
+}
+
+uint64_t finalMix(uint64_t h) {
+  h = (h ^ (h >> 30)) * kMul2;
+  h = (h ^ (h >> 27)) * kMul3;
+  return h ^ (h >> 31);
+}
+
+/// Hashes n bytes on from h: eight bytes a step in four independent lanes, so a terrain's
+/// input hashes in a few hundredths of a millisecond at the switch (a byte a step took most of
+/// one). Words are read little-endian on every platform the game runs on, so the browser build
+/// finds the same baked files.
+uint64_t hashBytes(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
+  uint64_t lane[4] = {h, h ^ kMul1, h ^ kMul2, h ^ kMul3};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * size_t(k), 8);
+      lane[k] = mixWord(lane[k], w);
+    }
+  for (int k = 0; i < n; i += 8, ++k) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, std::min<size_t>(8, n - i));
+    lane[k] = mixWord(lane[k], w);
+  }
+  uint64_t out = finalMix(n ^ kMul3);
+  for (uint64_t l : lane) out = finalMix(out ^ l);
+  return out;
 }
 
 /// A baked file: this header, then the mesh's bytes.
 struct BakedHeader {
   char magic[8] = {'G', 'Z', 'N', 'A', 'V', 'M', 'S', 'H'};
-  uint32_t format = 1;
+  uint32_t format = 2;  // 2: the hashes of hashBytes
   int32_t polygons = 0;
   uint64_t inputHash = 0;
   uint64_t bytesHash = 0;
@@ -119,15 +154,15 @@ bool buildUncached(const NavGeometry& g, const NavMeshBuildSettings& st, NavMesh
 }  // namespace
 
 uint64_t navInputHash(const NavGeometry& g, const NavMeshBuildSettings& st) {
-  uint64_t h = kFnvBasis;
+  uint64_t h = kHashSeed;
   const float settings[] = {st.agentRadius, st.agentHeight, st.agentClimb,
                             st.agentSlope,  st.cellSize,    st.cellHeight};
-  h = fnv(h, settings, sizeof settings);
+  h = hashBytes(h, settings, sizeof settings);
   const uint64_t sizes[] = {g.verts.size(), g.tris.size(), g.walkable.size()};
-  h = fnv(h, sizes, sizeof sizes);
-  h = fnv(h, g.verts.data(), g.verts.size() * sizeof(float));
-  h = fnv(h, g.tris.data(), g.tris.size() * sizeof(int));
-  return fnv(h, g.walkable.data(), g.walkable.size());
+  h = hashBytes(h, sizes, sizeof sizes);
+  h = hashBytes(h, g.verts.data(), g.verts.size() * sizeof(float));
+  h = hashBytes(h, g.tris.data(), g.tris.size() * sizeof(int));
+  return hashBytes(h, g.walkable.data(), g.walkable.size());
 }
 
 std::string bakedNavMeshPath(const std::string& dir, uint64_t inputHash) {
@@ -146,7 +181,7 @@ bool readBakedNavMesh(const std::string& dir, uint64_t inputHash, NavMeshData& o
   if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.format != want.format ||
       h.inputHash != inputHash || h.size <= 0 || h.polygons < 0 ||
       size_t(h.size) != text.size() - sizeof h ||
-      fnv(kFnvBasis, bytes, size_t(h.size)) != h.bytesHash)
+      hashBytes(kHashSeed, bytes, size_t(h.size)) != h.bytesHash)
     return false;
   if (!give(bytes, h.size, h.polygons, out)) return false;
   out.origin = NavMeshOrigin::Baked;
@@ -158,7 +193,7 @@ bool writeBakedNavMesh(const std::string& dir, uint64_t inputHash, const unsigne
   BakedHeader h;
   h.polygons = polygons;
   h.inputHash = inputHash;
-  h.bytesHash = fnv(kFnvBasis, bytes, size_t(size));
+  h.bytesHash = hashBytes(kHashSeed, bytes, size_t(size));
   h.size = size;
   const std::string path = bakedNavMeshPath(dir, inputHash);
   std::FILE* f = std::fopen(path.c_str(), "wb");

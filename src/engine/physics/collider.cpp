@@ -1,5 +1,6 @@
 #include "engine/physics/collider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app.h"
@@ -8,6 +9,13 @@
 namespace gz {
 
 namespace {
+
+/// Room in v for n more, at least doubling, so that many meshes appended one after another
+/// still take linear time.
+template <class T>
+void roomFor(std::vector<T>& v, size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
 
 /// The physics world of c's app, or null (no app, or nothing installed yet).
 PhysicsWorld* installedWorld(const Component& c) {
@@ -140,6 +148,9 @@ bool MeshCollider::localMesh(std::vector<Vec3>& verts, std::vector<int>& indices
   const int cols = heightColumns, rows = int(heights.size()) / cols;
   const float x0 = -0.5f * float(cols - 1) * cellSize, z0 = -0.5f * float(rows - 1) * cellSize;
   const int g = int(verts.size());
+  // A terrain's grid is tens of thousands of points: room once, not growth by doubling.
+  roomFor(verts, heights.size());
+  roomFor(indices, size_t(rows - 1) * size_t(cols - 1) * 6);
   for (int r = 0; r < rows; ++r)
     for (int q = 0; q < cols; ++q)
       verts.push_back(center + Vec3(x0 + float(q) * cellSize, heights[size_t(r * cols + q)],
@@ -163,6 +174,7 @@ void MeshCollider::appendTriangles(std::vector<Vec3>& verts, std::vector<int>& i
     return;
   }
   for (size_t i = first; i < indices.size(); ++i) indices[i] += base;
+  roomFor(verts, local.size());
   for (const Vec3& v : local) verts.push_back(object().transformPoint(v));
 }
 
