@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/bench.h"
 #include "engine/app.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/scene_manager.h"
@@ -205,6 +206,13 @@ TEST_P(BackgroundLoadTest, TheTemplatesItsFieldsNameAndThePhysicsWorldAreMadeBef
   ASSERT_EQ(op->error, "");
   const bool ahead = GetParam() != Mode::Headless;
   EXPECT_EQ(app->module<PhysicsWorld>() != nullptr, ahead);
+  // The running scene's frames while the made scene waits (stepping the new, empty world).
+  frame();
+  const uint64_t before = allocCount();
+  for (int i = 0; i < 5; ++i) frame();
+  if (physics::heapReusesBlocks()) {
+    EXPECT_EQ(allocCount() - before, 0u);
+  }
   const uint64_t trees = meshTreesBuilt();
   op->allowSceneActivation = true;
   frame();  // the switch
