@@ -95,6 +95,39 @@ TEST_F(PhysicsTest, RaysHitRoundShapesAndBodiesWithTheirNormals) {
   EXPECT_NEAR(hit.normal.x, 1, 1e-3f);
 }
 
+TEST_F(PhysicsTest, EqualHeightGridsShareOneTreeAndAScaledOrMovedGridHasItsOwn) {
+  // A grid finds a kept tree by its heights, columns, cell, centre and scale together: the top
+  // a ray finds tells whether a grid took another's. (The cell is this test's own.)
+  const std::vector<float> flat(9, 1.0f);
+  struct Case {
+    Vec3 scale, center;
+    float top;
+    uint64_t newTrees;
+  };
+  const Case cases[] = {{Vec3(1), Vec3(0), 1, 1},
+                        {Vec3(1), Vec3(0), 1, 0},
+                        {Vec3(1, 2, 1), Vec3(0), 2, 1},
+                        {Vec3(1), Vec3(0, 0.5f, 0), 1.5f, 1}};
+  float x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(x);
+    const uint64_t trees = meshTreesBuilt();
+    Object* o = make("Grid", Vec3(x, 0, 0));
+    o->setLocalScale(c.scale);
+    app.world().beginConstruct();
+    auto* m = o->add<MeshCollider>();
+    m->setHeightGrid(flat, 3, 7.3125f);
+    m->center = c.center;
+    app.world().endConstruct();
+    ASSERT_TRUE(m->inWorld());
+    EXPECT_EQ(meshTreesBuilt(), trees + c.newTrees);
+    RaycastHit hit;
+    ASSERT_TRUE(physics().raycast(Vec3(x, 50, 0), Vec3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.point.y, c.top, 1e-3f);
+    x += 100;
+  }
+}
+
 TEST_F(PhysicsTest, MalformedMeshIsReportedWithObjectAndField) {
   Object* o = make("Terrain", Vec3(0));
   app.world().beginConstruct();
