@@ -179,5 +179,21 @@ TEST_F(AnimTest, BadDataIsNamed) {
   EXPECT_TRUE(logged(*app, "animation clip \"Missing\" not found"));
 }
 
+TEST_F(AnimTest, AnotherAppTakesTheParsedClipAndAnEditedFileIsReadAgain) {
+  // Both apps over the same files: the second takes the process's parse of an unchanged file,
+  // and a file edited since (here longer) is parsed again rather than taken from the first.
+  auto second = makeApp(dir.appOptions());
+  const AnimationClip* hit = ClipLibrary::of(*second).get(*second, "Hit");
+  ASSERT_NE(hit, nullptr);
+  EXPECT_FLOAT_EQ(hit->length, 0.5f);
+  dir.write("clips/Hit.json", R"({"length": 0.75, "loop": true})");
+  auto third = makeApp(dir.appOptions());
+  const AnimationClip* edited = ClipLibrary::of(*third).get(*third, "Hit");
+  ASSERT_NE(edited, nullptr);
+  EXPECT_FLOAT_EQ(edited->length, 0.75f);
+  EXPECT_TRUE(edited->loop);
+  EXPECT_FLOAT_EQ(ClipLibrary::of(*app).get(*app, "Hit")->length, 0.5f) << "an app keeps its own";
+}
+
 }  // namespace
 }  // namespace gz::test

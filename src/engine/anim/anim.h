@@ -52,6 +52,10 @@ struct AnimationClip {
 bool parseClip(const std::string& name, const std::string& json, AnimationClip& out,
                std::string& error);
 
+/// Reads and parses the clip file name under assetDir into the process's parsed clips, which
+/// ClipLibrary::get of every app takes copies from; any thread (a scene load's work).
+void warmAnimationClip(const std::string& assetDir, const std::string& name);
+
 /// The clips of one app, loaded from <assets>/clips on first use and kept.
 class ClipLibrary {
  public:

@@ -3,6 +3,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/app.h"
+#include "engine/scene/scene_manager.h"
 
 namespace gz {
 
@@ -249,9 +250,24 @@ void Animator::OnDisable() {
   if (Animation* a = object().get<Animation>()) a->setEnabled(false);
 }
 
+namespace {
+
+// A scene load's warmers: the clip files an animator's states or a clip player name.
+void warmAnimatorClips(const Component& fields, const SceneManager::WarmContext& context) {
+  for (const std::string& c : static_cast<const Animator&>(fields).clips)
+    warmAnimationClip(context.assetDir, c);
+}
+void warmAnimationClipField(const Component& fields, const SceneManager::WarmContext& context) {
+  warmAnimationClip(context.assetDir, static_cast<const Animation&>(fields).clip);
+}
+
+}  // namespace
+
 void registerAnimComponents(Registry& r) {
   r.add<Animation>();
   r.add<Animator>();
+  SceneManager::addLoadWarmer("Animator", warmAnimatorClips);
+  SceneManager::addLoadWarmer("Animation", warmAnimationClipField);
 }
 
 }  // namespace gz

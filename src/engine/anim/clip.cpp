@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim.h"
@@ -128,23 +131,76 @@ void ClipLibrary::add(AnimationClip clip) {
   clips_.push_back(std::make_unique<AnimationClip>(std::move(clip)));
 }
 
+namespace {
+
+/// A clip file read and parsed, or why it could not be.
+struct ReadClip {
+  std::string path;
+  off_t size = 0;
+  time_t mtime = 0;
+  long mtimeNs = 0;
+  AnimationClip clip;
+  std::string error;
+};
+
+std::string clipPath(const std::string& assetDir, const std::string& name) {
+  return assetDir + "/clips/" + name + ".json";
+}
+
+/// Clip files parsed in this process, shared by every app and by a scene load's work (which
+/// parses them ahead, off the frame): an animator waking at a switch parses nothing. Checked
+/// against the file's size and change time, so an edited file is read again; the kKept used last
+/// are kept.
+std::shared_ptr<const ReadClip> readClip(const std::string& assetDir, const std::string& name) {
+  static std::mutex m;
+  static std::vector<std::shared_ptr<const ReadClip>> kept;
+  constexpr size_t kKept = 128;
+  const std::string path = clipPath(assetDir, name);
+  struct stat st;
+  const bool stamped = stat(path.c_str(), &st) == 0;
+  if (stamped) {
+    std::lock_guard<std::mutex> lock(m);
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if ((*it)->path == path && (*it)->size == st.st_size && (*it)->mtime == st.st_mtim.tv_sec &&
+          (*it)->mtimeNs == st.st_mtim.tv_nsec) {
+        std::rotate(it, it + 1, kept.end());
+        return kept.back();
+      }
+  }
+  auto r = std::make_shared<ReadClip>();
+  r->path = path;
+  std::string text;
+  if (!readFile(path, text))
+    r->error = "animation clip \"" + name + "\" not found (" + path + ")";
+  else
+    parseClip(name, text, r->clip, r->error);
+  if (!stamped) return r;  // no file to tell an edit by: read again next time
+  r->size = st.st_size;
+  r->mtime = st.st_mtim.tv_sec;
+  r->mtimeNs = st.st_mtim.tv_nsec;
+  std::lock_guard<std::mutex> lock(m);
+  kept.push_back(r);
+  if (kept.size() > kKept) kept.erase(kept.begin());
+  return r;
+}
+
+}  // namespace
+
+void warmAnimationClip(const std::string& assetDir, const std::string& name) {
+  if (!name.empty()) readClip(assetDir, name);
+}
+
 const AnimationClip* ClipLibrary::get(App& app, const std::string& name) {
   for (auto& c : clips_)
     if (c->name == name) return c.get();
   if (std::find(failed_.begin(), failed_.end(), name) != failed_.end()) return nullptr;
-  const std::string path = app.assetDir() + "/clips/" + name + ".json";
-  std::string text, error;
-  AnimationClip clip;
-  if (!readFile(path, text))
-    error = "animation clip \"" + name + "\" not found (" + path + ")";
-  else
-    parseClip(name, text, clip, error);
-  if (!error.empty()) {
-    app.log().error(error);
+  const auto read = readClip(app.assetDir(), name);
+  if (!read->error.empty()) {
+    app.log().error(read->error);
     failed_.push_back(name);
     return nullptr;
   }
-  clips_.push_back(std::make_unique<AnimationClip>(std::move(clip)));
+  clips_.push_back(std::make_unique<AnimationClip>(read->clip));
   return clips_.back().get();
 }
 
