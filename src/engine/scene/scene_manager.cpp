@@ -756,6 +756,7 @@ void SceneManager::endOfFrame() {
       switchTo(op->sceneName, prepared);
       op->progress = 1.0f;
       op->isDone = true;
+      freeOffFrame(std::move(prepared));
       return;  // other loads wait for the next frame
     }
     ++i;
@@ -767,6 +768,27 @@ void SceneManager::endOfFrame() {
     pendingPrepared_.reset();
     switchTo(name, prepared);
   }
+}
+
+void SceneManager::freeOffFrame(std::shared_ptr<SceneNode> tree) {
+#ifndef __EMSCRIPTEN__
+  // A large scene's parsed tree (its JSON values) takes most of a millisecond to free: a thread
+  // of its own frees it, joined once done as a dropped load's worker is.
+  if (!background_ || sliced_ || !tree) return;
+  auto job = std::make_shared<Job>();
+  Job* j = job.get();
+  try {
+    j->thread = std::thread([j, t = std::move(tree)]() mutable {
+      t.reset();
+      j->done.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: freed here
+  }
+  retired_.push_back(std::move(job));
+#else
+  (void)tree;
+#endif
 }
 
 void SceneManager::cancelLoads() {

@@ -174,6 +174,8 @@ class SceneManager {
                                           int levelsAbove = 0);
   /// Starts the work of loading name on a worker thread.
   std::shared_ptr<Job> startJob(const std::string& name);
+  /// Drops a switched-in scene's parsed tree, off the frame where a thread can take it.
+  void freeOffFrame(std::shared_ptr<SceneNode> tree);
   /// Logs a refusal of instantiate once per frame and kind (logged is that kind's flag).
   void refuseInstance(bool& logged, const std::string& why);
 
