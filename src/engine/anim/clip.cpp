@@ -1,7 +1,4 @@
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim.h"
@@ -135,53 +132,24 @@ namespace {
 
 /// A clip file read and parsed, or why it could not be.
 struct ReadClip {
-  std::string path;
-  off_t size = 0;
-  time_t mtime = 0;
-  long mtimeNs = 0;
   AnimationClip clip;
   std::string error;
 };
 
-std::string clipPath(const std::string& assetDir, const std::string& name) {
-  return assetDir + "/clips/" + name + ".json";
-}
-
 /// Clip files parsed in this process, shared by every app and by a scene load's work (which
-/// parses them ahead, off the frame): an animator waking at a switch parses nothing. Checked
-/// against the file's size and change time, so an edited file is read again; the kKept used last
-/// are kept.
+/// parses them ahead, off the frame): an animator waking at a switch parses nothing.
 std::shared_ptr<const ReadClip> readClip(const std::string& assetDir, const std::string& name) {
-  static std::mutex m;
-  static std::vector<std::shared_ptr<const ReadClip>> kept;
-  constexpr size_t kKept = 128;
-  const std::string path = clipPath(assetDir, name);
-  struct stat st;
-  const bool stamped = stat(path.c_str(), &st) == 0;
-  if (stamped) {
-    std::lock_guard<std::mutex> lock(m);
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-      if ((*it)->path == path && (*it)->size == st.st_size && (*it)->mtime == st.st_mtim.tv_sec &&
-          (*it)->mtimeNs == st.st_mtim.tv_nsec) {
-        std::rotate(it, it + 1, kept.end());
-        return kept.back();
-      }
-  }
-  auto r = std::make_shared<ReadClip>();
-  r->path = path;
-  std::string text;
-  if (!readFile(path, text))
-    r->error = "animation clip \"" + name + "\" not found (" + path + ")";
-  else
-    parseClip(name, text, r->clip, r->error);
-  if (!stamped) return r;  // no file to tell an edit by: read again next time
-  r->size = st.st_size;
-  r->mtime = st.st_mtim.tv_sec;
-  r->mtimeNs = st.st_mtim.tv_nsec;
-  std::lock_guard<std::mutex> lock(m);
-  kept.push_back(r);
-  if (kept.size() > kKept) kept.erase(kept.begin());
-  return r;
+  static KeptByFile<ReadClip> kept(128);
+  const std::string path = assetDir + "/clips/" + name + ".json";
+  return kept.get(path, path, [&] {
+    auto r = std::make_shared<ReadClip>();
+    std::string text;
+    if (!readFile(path, text))
+      r->error = "animation clip \"" + name + "\" not found (" + path + ")";
+    else
+      parseClip(name, text, r->clip, r->error);
+    return r;
+  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/core/file.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +13,14 @@ bool readFile(const std::string& path, std::string& out) {
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
+  return true;
+}
+
+bool fileStamp(const std::string& path, FileStamp& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  out =
+      FileStamp{(long long)st.st_size, (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec};
   return true;
 }
 

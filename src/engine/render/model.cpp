@@ -1,11 +1,7 @@
 #include "engine/render/model.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <mutex>
-
 #include "engine/app.h"
+#include "engine/core/file.h"
 
 namespace gz {
 
@@ -14,53 +10,21 @@ namespace {
 /// A glTF file read for one node choice: its parts (textures indexed from 0) and textures, or
 /// why it could not be used.
 struct ReadModel {
-  std::string path, node;
-  bool children = true;
-  off_t size = 0;
-  time_t mtime = 0;
-  long mtimeNs = 0;
   std::vector<ModelPart> parts;
   std::vector<ModelTexture> textures;
   std::string error;
 };
 
 /// Files read in this process, shared by every app and by a scene load's work (which reads them
-/// ahead, off the frame): a model first drawn at a switch or in play parses nothing. Checked
-/// against the file's size and change time, so an edited file is read again; the kKept used last
-/// are kept.
+/// ahead, off the frame): a model first drawn at a switch or in play parses nothing.
 std::shared_ptr<const ReadModel> readModel(const std::string& path, const std::string& node,
                                            bool children) {
-  static std::mutex m;
-  static std::vector<std::shared_ptr<const ReadModel>> kept;
-  constexpr size_t kKept = 64;
-  struct stat st;
-  const bool stamped = stat(path.c_str(), &st) == 0;
-  auto same = [&](const ReadModel& r) {
-    return r.path == path && r.node == node && r.children == children && r.size == st.st_size &&
-           r.mtime == st.st_mtim.tv_sec && r.mtimeNs == st.st_mtim.tv_nsec;
-  };
-  if (stamped) {
-    std::lock_guard<std::mutex> lock(m);
-    for (auto it = kept.begin(); it != kept.end(); ++it)
-      if (same(**it)) {
-        std::rotate(it, it + 1, kept.end());
-        return kept.back();
-      }
-  }
-  // Read outside the lock: a worker's model does not hold up the main thread's.
-  auto r = std::make_shared<ReadModel>();
-  r->path = path;
-  r->node = node;
-  r->children = children;
-  if (!loadGltf(path, node, children, r->parts, r->textures, r->error)) r->parts.clear();
-  if (!stamped) return r;  // no file to tell an edit by: read again next time
-  r->size = st.st_size;
-  r->mtime = st.st_mtim.tv_sec;
-  r->mtimeNs = st.st_mtim.tv_nsec;
-  std::lock_guard<std::mutex> lock(m);
-  kept.push_back(r);
-  if (kept.size() > kKept) kept.erase(kept.begin());
-  return r;
+  static KeptByFile<ReadModel> kept(64);
+  return kept.get(path + '\n' + node + (children ? "\n+" : "\n-"), path, [&] {
+    auto r = std::make_shared<ReadModel>();
+    if (!loadGltf(path, node, children, r->parts, r->textures, r->error)) r->parts.clear();
+    return r;
+  });
 }
 
 std::string modelPath(const std::string& assetDir, const std::string& file) {
