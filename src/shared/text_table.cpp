@@ -1,11 +1,9 @@
 #include "shared/text_table.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <istream>
-#include <map>
-#include <mutex>
+
+#include "engine/core/file.h"
 
 namespace gz {
 
@@ -113,28 +111,23 @@ bool GameSettings::load(const std::string& path, std::string& error) {
 
 std::shared_ptr<const GameSettings> GameSettings::shared(const std::string& path,
                                                          std::string& error) {
-  struct Kept {
-    int64_t size = -1, changedNs = -1;
-    std::shared_ptr<const GameSettings> table;
+  // A table with why it could not be read, so a bad file gives its error each time it is asked.
+  struct Read {
+    GameSettings table;
+    std::string error;
+    bool ok = false;
   };
-  static std::mutex mutex;
-  static std::map<std::string, Kept> kept;  // one entry per path: a changed file replaces it
-  struct stat st {};
-  const bool known = stat(path.c_str(), &st) == 0;
-  const int64_t size = known ? int64_t(st.st_size) : -1;
-  const int64_t changedNs =
-      known ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (auto it = kept.find(path);
-      known && it != kept.end() && it->second.size == size && it->second.changedNs == changedNs)
-    return it->second.table;
-  auto table = std::make_shared<GameSettings>();
-  if (!table->load(path, error)) {
-    kept.erase(path);
+  static KeptByFile<Read> kept(8);
+  const std::shared_ptr<const Read> read = kept.get(path, path, [&] {
+    auto r = std::make_shared<Read>();
+    r->ok = r->table.load(path, r->error);
+    return r;
+  });
+  if (!read->ok) {
+    error = read->error;
     return nullptr;
   }
-  if (known) kept[path] = Kept{size, changedNs, table};
-  return table;
+  return std::shared_ptr<const GameSettings>(read, &read->table);
 }
 
 bool GameSettings::parse(std::istream& in, const std::string& name, std::string& error) {
