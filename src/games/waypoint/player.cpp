@@ -25,19 +25,11 @@ void GEightPlayerController::Awake() {
 void GEightPlayerController::Start() {
   HighScore = app().prefs().getInt(HIGH_SCORE);
   StartPosition = object().position();
-  if (!Bullet.empty()) {
-    Bullets.reset(Bullet, kBulletPool);
-    Bullets.prewarm(world());
-    meetOnlyTargets();
-  }
+  // Bullets meet only what the gaze aims at, so a burst never fills a gaze button.
+  if (!Bullet.empty())
+    GOneBulletController::fillPool(app(), Bullets, Bullet, kBulletPool, uint32_t(mask));
   showHealth();
   showScore();
-}
-
-void GEightPlayerController::meetOnlyTargets() {
-  // Bullets meet only what the gaze aims at, so a burst never fills a gaze button.
-  if (const Object* b = Bullets.at(0))
-    GOneBulletController::hitOnly(app(), b->layer(), uint32_t(mask));
 }
 
 void GEightPlayerController::play(AudioSource* s) {

@@ -102,7 +102,6 @@ class GEightPlayerController : public PLC {
   void goTo(int waypoint);
   void showHealth();
   void showScore();
-  void meetOnlyTargets();
   void play(AudioSource* s);
 };
 
