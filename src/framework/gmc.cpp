@@ -109,18 +109,16 @@ void GMC::Update() {
   // The cover comes down with the "1"; the "0" lasts until kZeroBandEnd.
   static constexpr Countdown kCount{1, kZeroBandEnd};
   const Countdown::Phase phase = kCount.step(StartTimer, dt);
-  const char* digit = Countdown::digit(StartTimer);
-  if (phase == Countdown::Phase::Counting) {
-    setDigit(digit);
-  } else if (phase == Countdown::Phase::Covered && StartTimer > 0) {
-    setDigit(digit);
-    setShown(BlackCover, true);
-    if (!ResumeRequest)
-      if (GyroController* g = gyroController.get()) g->ResetGyro();
-  } else if (phase == Countdown::Phase::Covered) {
-    setDigit(digit);
-    ResumeRequest = false;
-    enterPlayView(app(), WaitingScreen, Mask, nullptr, Loader);  // re-centred in the "1" band
+  if (phase != Countdown::Phase::Over) {
+    setDigit(Countdown::digit(StartTimer));
+    if (StartTimer <= 0) {
+      ResumeRequest = false;
+      enterPlayView(app(), WaitingScreen, Mask, nullptr, Loader);  // re-centred in the "1" band
+    } else if (phase == Countdown::Phase::Covered) {
+      setShown(BlackCover, true);
+      if (!ResumeRequest)
+        if (GyroController* g = gyroController.get()) g->ResetGyro();
+    }
   } else if (IsLoading) {
     IsLoading = false;
     StartTimer = kCountdown;
