@@ -529,15 +529,14 @@ void GlRenderer::planViews(const Camera* stereoCam) {
       stereo_.fit(w_, h_);
       // The head as it is now, read again just before the eyes are drawn; the frame's update
       // (and what gameplay saw) used the pose of its start.
-      Mat4 head = cam->viewMatrix();
       Quat latest;
-      if (sv.poseSource && sv.poseSource->latestRotation(*cam, latest))
-        head = glm::mat4_cast(inverse(latest)) * glm::translate(Mat4(1), -cam->object().position());
-      const float n = std::max(cam->nearClipPlane, 1e-4f),
-                  f = std::max(cam->farClipPlane, n + 1e-3f);
+      const Mat4 head = sv.poseSource && sv.poseSource->latestRotation(*cam, latest)
+                            ? cam->viewMatrix(latest)
+                            : cam->viewMatrix();
+      const Vec2 range = cam->clipRange();
       for (int eye = 0; eye < 2; ++eye)
         addView(*cam, stereo_.eyeRect(eye), eyeView(sv, eye, head),
-                eyeProjection(eyeLayout(sv, eye, w_, h_), n, f), eye);
+                eyeProjection(eyeLayout(sv, eye, w_, h_), range.x, range.y), eye);
       continue;
     }
     const Vec4& v = cam->viewport;
