@@ -88,12 +88,21 @@ RenderSettings& RenderSettings::of(App& app) {
 // ---- camera ----
 
 Mat4 Camera::viewMatrix() const {
-  const Object& o = object();
-  return glm::mat4_cast(inverse(o.rotation())) * glm::translate(Mat4(1), -o.position());
+  return viewMatrix(object().rotation());
+}
+
+Mat4 Camera::viewMatrix(const Quat& rotation) const {
+  return glm::mat4_cast(inverse(rotation)) * glm::translate(Mat4(1), -object().position());
+}
+
+Vec2 Camera::clipRange() const {
+  const float n = std::max(nearClipPlane, 1e-4f);
+  return Vec2(n, std::max(farClipPlane, n + 1e-3f));
 }
 
 Mat4 Camera::projectionMatrix(float aspect) const {
-  const float n = std::max(nearClipPlane, 1e-4f), f = std::max(farClipPlane, n + 1e-3f);
+  const Vec2 range = clipRange();
+  const float n = range.x, f = range.y;
   if (aspect <= 0) aspect = 1;
   if (orthographic) {
     const float h = orthographicSize, w = h * aspect;

@@ -97,6 +97,10 @@ class Camera : public Component {
 
   /// World-to-camera matrix (camera space: x right, y up, z forward).
   Mat4 viewMatrix() const;
+  /// The same, for the camera turned to rotation instead (a head pose read after the update).
+  Mat4 viewMatrix(const Quat& rotation) const;
+  /// The near and far planes as projections use them (kept apart and in front of the camera).
+  Vec2 clipRange() const;
   /// Camera-to-clip matrix for a viewport of the given width / height.
   Mat4 projectionMatrix(float aspect) const;
   /// Width / height of this camera's viewport on the app's screen.

@@ -95,24 +95,27 @@ void fillFields(App& app, std::vector<std::pair<const SceneNode*, Object*>>& mad
   }
 }
 
-// Makes (or decodes) every sound clip a field of value names, in lists and structs too.
-void loadClips(App& app, const FieldType& t, void* value) {
-  switch (t.kind) {
-    case FieldKind::Asset:
-      if (t.asset == AssetKind::Clip)
-        if (const auto& clip = *static_cast<const ClipRef*>(value); !clip.empty())
-          AudioClips::of(app).get(app, clip.name);
-      break;
-    case FieldKind::List:
-      for (size_t i = 0, n = t.list.size(value); i < n; ++i)
-        t.list.visit(value, i, [&](void* item) { loadClips(app, *t.item, item); });
-      break;
-    case FieldKind::Struct:
-      for (const FieldInfo& f : t.structInfo->fields) loadClips(app, f.type, f.addr(value));
-      break;
-    default:
-      break;
+/// Calls leaf(type, value) for every value a field's value holds that is not a list or a struct,
+/// in lists and structs too.
+template <class Leaf>
+void forEachLeaf(const FieldType& t, void* value, const Leaf& leaf) {
+  if (t.kind == FieldKind::List) {
+    for (size_t i = 0, n = t.list.size(value); i < n; ++i)
+      t.list.visit(value, i, [&](void* item) { forEachLeaf(*t.item, item, leaf); });
+  } else if (t.kind == FieldKind::Struct) {
+    for (const FieldInfo& f : t.structInfo->fields) forEachLeaf(f.type, f.addr(value), leaf);
+  } else {
+    leaf(t, value);
   }
+}
+
+// Makes (or decodes) every sound clip a field of value names.
+void loadClips(App& app, const FieldType& t, void* value) {
+  forEachLeaf(t, value, [&app](const FieldType& leaf, void* v) {
+    if (leaf.kind == FieldKind::Asset && leaf.asset == AssetKind::Clip)
+      if (const auto& clip = *static_cast<const ClipRef*>(v); !clip.empty())
+        AudioClips::of(app).get(app, clip.name);
+  });
 }
 
 /// The clips that the components made, shown or hidden, name in their fields are made now, so
@@ -168,23 +171,13 @@ void warmClips(const std::string& assetDir, const SceneNode& n) {
   for (const std::string& clip : clips) AudioClips::warm(assetDir, clip);
 }
 
-// Every string a field value holds, in lists and structs too (the names of templates among them).
+// Every string a field value holds (the names of templates among them).
 void listStrings(const FieldType& t, void* value, std::vector<std::string>& out) {
-  switch (t.kind) {
-    case FieldKind::String:
-      if (const auto& text = *static_cast<const std::string*>(value); !text.empty())
+  forEachLeaf(t, value, [&out](const FieldType& leaf, void* v) {
+    if (leaf.kind == FieldKind::String)
+      if (const auto& text = *static_cast<const std::string*>(v); !text.empty())
         out.push_back(text);
-      break;
-    case FieldKind::List:
-      for (size_t i = 0, n = t.list.size(value); i < n; ++i)
-        t.list.visit(value, i, [&](void* item) { listStrings(*t.item, item, out); });
-      break;
-    case FieldKind::Struct:
-      for (const FieldInfo& f : t.structInfo->fields) listStrings(f.type, f.addr(value), out);
-      break;
-    default:
-      break;
-  }
+  });
 }
 
 /// What making a node ahead found out: its component classes and the strings in its fields

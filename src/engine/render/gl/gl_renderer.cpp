@@ -421,6 +421,10 @@ class GlRenderer final : public RenderSystem {
   void drawWater(const Mat4& vp, const Vec3& camPos);
   /// Resolves the multisampled target into the one that is read.
   void resolve();
+  /// The framebuffer the frame draws into: the window's, or the offscreen (multisampled) one.
+  GLuint screenTarget() const {
+    return ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0;
+  }
   Vec3 sunDirection() const;
 
   void prepareMeshes();
@@ -525,15 +529,14 @@ void GlRenderer::planViews(const Camera* stereoCam) {
       stereo_.fit(w_, h_);
       // The head as it is now, read again just before the eyes are drawn; the frame's update
       // (and what gameplay saw) used the pose of its start.
-      Mat4 head = cam->viewMatrix();
       Quat latest;
-      if (sv.poseSource && sv.poseSource->latestRotation(*cam, latest))
-        head = glm::mat4_cast(inverse(latest)) * glm::translate(Mat4(1), -cam->object().position());
-      const float n = std::max(cam->nearClipPlane, 1e-4f),
-                  f = std::max(cam->farClipPlane, n + 1e-3f);
+      const Mat4 head = sv.poseSource && sv.poseSource->latestRotation(*cam, latest)
+                            ? cam->viewMatrix(latest)
+                            : cam->viewMatrix();
+      const Vec2 range = cam->clipRange();
       for (int eye = 0; eye < 2; ++eye)
         addView(*cam, stereo_.eyeRect(eye), eyeView(sv, eye, head),
-                eyeProjection(eyeLayout(sv, eye, w_, h_), n, f), eye);
+                eyeProjection(eyeLayout(sv, eye, w_, h_), range.x, range.y), eye);
       continue;
     }
     const Vec4& v = cam->viewport;
@@ -895,7 +898,7 @@ void GlRenderer::drawStereo(const View& left, const View& right) {
   stereo_.beginEyes(w_, h_, left.cleared ? cam.clearColor : Color{0, 0, 0, 1});
   drawView(left);
   drawView(right);
-  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, screenTarget());
   stats_.drawCalls += stereo_.distort(sv, w_, h_);
   glBindVertexArray(0);
   // Straight ahead shows at each lens centre: that is where the gaze dot belongs.
@@ -957,7 +960,7 @@ void GlRenderer::render() {
   planViews(stereoCam);
   meshes_.light();
   uploadMeshes();
-  glBindFramebuffer(GL_FRAMEBUFFER, ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, screenTarget());
   glViewport(0, 0, w_, h_);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -1017,12 +1020,11 @@ void GlRenderer::warmPipelines() {
   dot.rect(Plane2D{}, 0, 0, 1, 1, 0, Color{0, 0, 0, 0});
   const Mat4 id(1);
   const Vec3 origin(0);
-  const GLuint screen = ctx_ ? (samples_ > 1 ? fboMs_ : fboResolve_) : 0;
   for (int target = 0; target < 2; ++target) {
     if (target == 0) {
       stereo_.beginEyes(w_, h_, Color{0, 0, 0, 1});
     } else {
-      glBindFramebuffer(GL_FRAMEBUFFER, screen);
+      glBindFramebuffer(GL_FRAMEBUFFER, screenTarget());
       glViewport(0, 0, w_, h_);
     }
     glEnable(GL_SCISSOR_TEST);

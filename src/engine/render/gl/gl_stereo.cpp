@@ -110,12 +110,6 @@ Vec4 GlStereoPass::eyeRect(int eye) const {
   return Vec4(eye == 0 ? 0 : half, 0, half, float(th_));
 }
 
-bool GlStereoPass::MeshKey::operator==(const MeshKey& o) const {
-  return w == o.w && h == o.h && tw == o.tw && th == o.th && k1 == o.k1 && k2 == o.k2 &&
-         interLens == o.interLens && screenToLens == o.screenToLens && trayToLens == o.trayToLens &&
-         fov == o.fov && screen == o.screen;
-}
-
 void GlStereoPass::buildMesh(const StereoView& s, int w, int h) {
   const MeshKey key{w,
                     h,

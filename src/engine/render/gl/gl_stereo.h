@@ -34,7 +34,7 @@ class GlStereoPass {
     float k1 = 0, k2 = 0, interLens = 0, screenToLens = 0, trayToLens = 0;
     Vec4 fov{0};
     Vec2 screen{0};
-    bool operator==(const MeshKey& o) const;
+    bool operator==(const MeshKey&) const = default;
   };
   void buildMesh(const StereoView& s, int w, int h);
   // GL names and uniform locations (GLuint / GLint), kept free of the GL header.
