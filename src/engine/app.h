@@ -30,8 +30,8 @@ struct AppOptions {
   std::string eventsPath;        ///< analytics JSON lines; empty: <data dir>/events.jsonl
   bool eventsInMemory = false;   ///< keep analytics in memory only (tests)
   std::string assetDir;          ///< empty: found next to the binary or the source tree
-  bool headless =
-      true;  ///< no window: null renderer, no audio device (SDL_AUDIODRIVER may name one)
+  /// No window: null renderer, no audio device (SDL_AUDIODRIVER may name one).
+  bool headless = true;
   bool quietLog = false;  ///< debug log not echoed to stderr
   /// Asynchronous scene loads do their work on a worker thread (the window, benchmarks);
   /// off, they advance at fixed frames on the main thread, so headless runs repeat exactly.

@@ -1,7 +1,6 @@
 #include "engine/audio/audio.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <mutex>
 
 #include "engine/app.h"
+#include "engine/core/file.h"
 
 namespace gz {
 
@@ -42,19 +42,17 @@ class FileClipCache {
   }
   /// The clip decoded from path (name: the clip's name); null with error when it cannot be.
   std::shared_ptr<const AudioClip> get(const std::string& path, const std::string& name,
-                                       const struct stat& st, std::string& error) {
+                                       const FileStamp& stamp, std::string& error) {
     std::lock_guard<std::mutex> lock(m_);
     for (const Entry& e : entries_)
-      if (e.path == path && e.size == st.st_size && e.mtime == st.st_mtim.tv_sec &&
-          e.mtimeNs == st.st_mtim.tv_nsec)
-        return e.clip;
+      if (e.path == path && e.stamp == stamp) return e.clip;
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
     if (!decodeAudioFile(path, *clip, error)) return nullptr;
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                   [&](const Entry& e) { return e.path == path; }),
                    entries_.end());
-    entries_.push_back(Entry{path, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, clip});
+    entries_.push_back(Entry{path, stamp, clip});
     size_t total = 0;
     for (const Entry& e : entries_) total += e.clip->samples.size();
     while (total > kMaxSamples && entries_.size() > 1) {
@@ -68,9 +66,7 @@ class FileClipCache {
   static constexpr size_t kMaxSamples = size_t(16) << 20;  // 64 MB of samples
   struct Entry {
     std::string path;
-    off_t size;
-    time_t mtime;
-    long mtimeNs;
+    FileStamp stamp;
     std::shared_ptr<const AudioClip> clip;
   };
   std::mutex m_;
@@ -83,10 +79,10 @@ std::shared_ptr<const AudioClip> clipFile(const std::string& assetDir, const std
                                           std::string& error) {
   for (const char* ext : {".wav", ".ogg"}) {
     const std::string path = assetDir + "/audio/" + name + ext;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
+    FileStamp stamp;
+    if (!fileStamp(path, stamp)) continue;
     std::string e;
-    if (auto c = FileClipCache::instance().get(path, name, st, e)) return c;
+    if (auto c = FileClipCache::instance().get(path, name, stamp, e)) return c;
     error = "audio clip \"" + name + "\": " + e;
     return nullptr;
   }

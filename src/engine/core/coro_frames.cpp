@@ -33,18 +33,20 @@ struct Header {
 };
 static_assert(sizeof(Header) <= kHeader);
 
-void* fromHeap(size_t size) {
+/// size bytes from the system, after a header saying where they go back to.
+void* headed(size_t size, Header h) {
   auto* raw = static_cast<unsigned char*>(::operator new(size + kHeader));
-  *reinterpret_cast<Header*>(raw) = Header{nullptr, kFromHeap};
+  *reinterpret_cast<Header*>(raw) = h;
   return raw + kHeader;
+}
+
+void* fromHeap(size_t size) {
+  return headed(size, Header{nullptr, kFromHeap});
 }
 
 /// A block of size class c, headed with its pool, on no list yet.
 void* newBlock(CoroutineFrames* pool, int c) {
-  auto* raw =
-      static_cast<unsigned char*>(::operator new((CoroutineFrames::kSmallest << c) + kHeader));
-  *reinterpret_cast<Header*>(raw) = Header{pool, uint32_t(c)};
-  return raw + kHeader;
+  return headed(CoroutineFrames::kSmallest << c, Header{pool, uint32_t(c)});
 }
 
 }  // namespace

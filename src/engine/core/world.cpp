@@ -25,7 +25,7 @@ void World::reserveForPlay(size_t objects) {
   coroutines_.reserve(room);
   starts_.reserve(room);
   // Frames for as many coroutines as a busy scene runs at once, of every size.
-  frames_->reserve(std::min<size_t>(64, std::max<size_t>(8, objects / 8)));
+  frames_.reserve(std::min<size_t>(64, std::max<size_t>(8, objects / 8)));
   for (Subsystem* s : subsystems_) s->reserveForPlay(objects);
 }
 

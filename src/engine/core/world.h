@@ -139,7 +139,7 @@ class World {
   bool isInvoking(const Component& c, const OpInfo* op) const;
   void startCoroutine(Component& c, Task t);
   void stopCoroutines(Component& c);
-  CoroutineFrames& coroutineFrames() { return *frames_; }
+  CoroutineFrames& coroutineFrames() { return frames_; }
 
   void addSubsystem(Subsystem* s) { subsystems_.push_back(s); }
   void removeSubsystem(Subsystem* s);
@@ -173,7 +173,7 @@ class World {
 
   App* app_;
   // Before everything that may hold a frame, so it is destroyed after them.
-  std::unique_ptr<CoroutineFrames> frames_ = std::make_unique<CoroutineFrames>();
+  CoroutineFrames frames_;
   std::unique_ptr<Registry> registry_;
   Time time_;
   FrameTimer timer_;

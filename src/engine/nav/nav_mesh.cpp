@@ -1,5 +1,6 @@
 // The navigation mesh: gathered from the scene's walkable colliders, built when that geometry
 // changes, and the world's module lifetime.
+#include <algorithm>
 #include <chrono>
 
 #include "engine/nav/nav_world_impl.h"
@@ -135,11 +136,9 @@ bool NavMeshWorld::ensureBuilt() {
   return impl_->ensureBuilt(settings);
 }
 void NavMeshWorld::reserveForPlay(size_t) {
-  for (const auto& s : impl_->agents)
-    if (s->agent) {
-      ensureBuilt();
-      return;
-    }
+  if (std::any_of(impl_->agents.begin(), impl_->agents.end(),
+                  [](const auto& s) { return s->agent; }))
+    ensureBuilt();
 }
 bool NavMeshWorld::built() const {
   return impl_->hasBuilt;

@@ -88,7 +88,6 @@ struct TriangleMesh {
     int columns = 0;
     float cell = 0;
     Vec3 center{0}, scale{0};
-    bool operator==(const Grid&) const = default;
   };
   std::unique_ptr<const Grid> grid;
 };

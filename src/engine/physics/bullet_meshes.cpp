@@ -31,9 +31,14 @@ size_t bytesOf(const TriangleMesh& t) {
          t.indices.size() / 3 * 32 + (t.grid ? t.grid->heights.size() * sizeof(float) : 0);
 }
 
-std::shared_ptr<TriangleMesh> findGrid(const TriangleMesh::Grid& g) {
+/// The kept mesh made from m's height grid at that scale; compared in place, so a lookup that
+/// finds it copies no heights.
+std::shared_ptr<TriangleMesh> findGrid(const MeshCollider& m, const Vec3& signedScale) {
   for (const auto& t : kept().meshes)
-    if (t->grid && *t->grid == g) return t;
+    if (const TriangleMesh::Grid* g = t->grid.get();
+        g && g->columns == m.heightColumns && g->cell == m.cellSize && g->center == m.center &&
+        g->scale == signedScale && g->heights == m.heights)
+      return t;
   return nullptr;
 }
 
@@ -70,12 +75,10 @@ std::shared_ptr<TriangleMesh> keptMeshOf(const MeshCollider& m, const Vec3& sign
   Kept& k = kept();
   // A grid alone is looked up by its heights: a terrain's hundreds of thousands of indices are
   // made only when its tree is.
-  std::unique_ptr<TriangleMesh::Grid> grid;
-  if (m.vertices.empty() && m.triangles.empty() && !m.heights.empty()) {
-    grid = std::make_unique<TriangleMesh::Grid>(
-        TriangleMesh::Grid{m.heights, m.heightColumns, m.cellSize, m.center, signedScale});
+  const bool gridOnly = m.vertices.empty() && m.triangles.empty() && !m.heights.empty();
+  if (gridOnly) {
     std::lock_guard<std::mutex> lock(k.m);
-    if (auto t = findGrid(*grid)) return t;
+    if (auto t = findGrid(m, signedScale)) return t;
   }
   std::vector<float> verts;
   std::vector<int> indices;
@@ -88,7 +91,9 @@ std::shared_ptr<TriangleMesh> keptMeshOf(const MeshCollider& m, const Vec3& sign
   auto t = std::make_shared<TriangleMesh>();
   t->verts = std::move(verts);
   t->indices = std::move(indices);
-  t->grid = std::move(grid);
+  if (gridOnly)
+    t->grid = std::make_unique<const TriangleMesh::Grid>(
+        TriangleMesh::Grid{m.heights, m.heightColumns, m.cellSize, m.center, signedScale});
   t->data = std::make_unique<btTriangleIndexVertexArray>(
       int(t->indices.size() / 3), t->indices.data(), int(3 * sizeof(int)), int(t->verts.size() / 3),
       t->verts.data(), int(3 * sizeof(float)));

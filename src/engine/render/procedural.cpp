@@ -1,13 +1,12 @@
 #include "engine/render/procedural.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
 #include "engine/app.h"
+#include "engine/core/file.h"
 #include "engine/render/render.h"
 #include "engine/render/render_scene.h"
 
@@ -500,10 +499,9 @@ struct ProceduralCache {
 long long heightmapStamp(const ProceduralParams& p, const std::string& assetDir) {
   if (p.heightmap.empty()) return 0;
   const std::string path = p.heightmap[0] == '/' ? p.heightmap : assetDir + "/" + p.heightmap;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return 0;
-  return (long long)st.st_size * 1000003LL ^ (long long)st.st_mtim.tv_sec * 1000000007LL ^
-         (long long)st.st_mtim.tv_nsec;
+  FileStamp st;
+  if (!fileStamp(path, st)) return 0;
+  return st.size * 1000003LL ^ st.seconds * 1000000007LL ^ st.nanoseconds;
 }
 
 /// Meshes built in this process, shared by every app: a scene loaded again (a relaunch, a load

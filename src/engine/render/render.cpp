@@ -249,7 +249,7 @@ void MeshRenderer::Awake() {
   boundRadius();
 }
 void MeshRenderer::Preload() {
-  boundRadius();
+  Awake();
   if (world().hasApp()) RenderScene::of(app());  // the draw lists, when this is the first
 }
 
