@@ -103,12 +103,12 @@ std::string queryValue(const std::string& query, const std::string& key) {
 
 /// A text of the hub's table in the language the store holds (English when it has none).
 std::string pageText(App& app, int number) {
-  GameSettings table;
+  // The process's copy of the table: asked for as the phone turns, so no read of the file then.
   std::string error;
-  if (!table.load(app.assetDir() + "/text/texts.txt", error) || number >= int(table.Text.size()))
-    return "";
-  const data* d = table.Text[size_t(number)].get(app.prefs().getInt("language_index"));
-  if (!d) d = table.Text[size_t(number)].get(0);
+  const auto table = GameSettings::shared(app.assetDir() + "/text/texts.txt", error);
+  if (!table || number >= int(table->Text.size())) return "";
+  const data* d = table->Text[size_t(number)].get(app.prefs().getInt("language_index"));
+  if (!d) d = table->Text[size_t(number)].get(0);
   return d ? d->text : std::string();
 }
 
